@@ -1,0 +1,11 @@
+# Warnings are errors in our own targets only; third-party sources compiled into
+# a target (JUCE modules) are kept out by marking their include paths as system.
+function(velkora_strict_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+if(VELKORA_SANITIZE)
+  # Applied globally so that test plug-ins, the harness and JUCE share one runtime.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds everything and runs the whole test suite twice:
+# once in the normal build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/install_dependencies.sh
+
+bash scripts/build.sh build
+(cd build && ctest --output-on-failure -j2 --timeout 600)
+
+bash scripts/build.sh build-sanitize -DVELKORA_SANITIZE=ON -DVELKORA_BUILD_BENCHMARKS=OFF
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j2 --timeout 900)
