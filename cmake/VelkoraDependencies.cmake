@@ -28,3 +28,31 @@ endif()
 if(VELKORA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
+
+# The JUCE modules our data layer needs, compiled once into a static library.
+# Our own targets link it and see JUCE's headers and settings through it.
+add_library(velkora_juce_data STATIC)
+target_link_libraries(velkora_juce_data
+  PRIVATE
+    juce::juce_core
+    juce::juce_events
+    juce::juce_audio_basics
+  PUBLIC
+    juce::juce_recommended_config_flags
+    velkora_juce_system_libs)
+target_compile_definitions(velkora_juce_data PUBLIC
+  JUCE_USE_CURL=0
+  JUCE_WEB_BROWSER=0
+  JUCE_STANDALONE_APPLICATION=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+# JUCE's own sources are not held to our warning rules; consumers get its
+# include paths and module definitions as system headers.
+target_include_directories(velkora_juce_data SYSTEM INTERFACE
+  $<TARGET_PROPERTY:velkora_juce_data,INCLUDE_DIRECTORIES>)
+target_compile_definitions(velkora_juce_data INTERFACE
+  $<TARGET_PROPERTY:velkora_juce_data,COMPILE_DEFINITIONS>)
+find_package(Threads REQUIRED)
+target_link_libraries(velkora_juce_data PUBLIC Threads::Threads ${CMAKE_DL_LIBS})

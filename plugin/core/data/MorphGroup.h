@@ -1,0 +1,64 @@
+#pragma once
+
+#include "../parameters/ParameterListener.h"
+
+#include <juce_events/juce_events.h>
+
+#include <vector>
+
+namespace velkora
+{
+class Parameter;
+
+// One of the four morph groups: blends its float members between a left and a
+// right program and takes switches and integers from the selected side. Edits
+// of the master's members are written back into both sides.
+class MorphGroup : private juce::Timer, public ParameterListener
+{
+public:
+    static constexpr int remorph_tick_ms = 10;
+    static constexpr int remorph_steps = 100;
+
+    MorphGroup() = default;
+    ~MorphGroup() override;
+
+    // listen: only when filling the master's groups.
+    void register_parameter(Parameter* parameter, bool listen);
+    void register_switch_parameter(Parameter* parameter, bool listen);
+    void register_int_parameter(Parameter* parameter, bool listen);
+
+    void set_sources(MorphGroup* left, MorphGroup* right, float morph_amount, bool use_right_side);
+
+    void morph(float x);
+    void set_side(bool right);
+    // Glides the members to their blended targets over 101 ticks of 10 ms.
+    void remorph_smoothly();
+    void stop_remorph() { stopTimer(); }
+
+    void on_value_changed(Parameter* parameter) override;
+    void on_modulation_changed(Parameter* parameter) override;
+
+    float get_morph_amount() const { return morph_amount; }
+    bool is_right_side() const { return use_right_side; }
+    const MorphGroup* get_left_source() const { return left_source; }
+    const MorphGroup* get_right_source() const { return right_source; }
+    const std::vector<Parameter*>& get_morph_params() const { return morph_params; }
+    const std::vector<Parameter*>& get_switch_params() const { return switch_params; }
+    const std::vector<Parameter*>& get_int_params() const { return int_params; }
+    int get_step_counter() const { return step_counter; }
+
+private:
+    void timerCallback() override;
+
+    MorphGroup* left_source = nullptr;
+    MorphGroup* right_source = nullptr;
+    std::vector<Parameter*> morph_params;
+    float morph_amount = 0.0f;
+    std::vector<Parameter*> switch_params;
+    bool use_right_side = false;
+    std::vector<Parameter*> int_params;
+    std::vector<float> value_steps;
+    std::vector<float> modulation_steps;
+    int step_counter = -1;
+};
+}  // namespace velkora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "RuntimeNotifyer.h"
+
+#include <vector>
+
+namespace velkora
+{
+class MorphGroup;
+class SmoothedParameter;
+
+// Knows every smoothed parameter of the master, in creation order.
+class SmoothManager : public RuntimeListener
+{
+public:
+    explicit SmoothManager(RuntimeNotifyer* notifyer);
+
+    void on_runtime_changed() override {}
+
+    void add(SmoothedParameter* smoothed);
+    void remove(SmoothedParameter* smoothed);
+    const std::vector<SmoothedParameter*>& get_smoothed_parameters() const { return smoothed_parameters; }
+
+    // Once per block and morph group: the audible morph of the group's members.
+    void smooth_morph_group(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
+                            float glide_ms, const MorphGroup& group);
+
+private:
+    std::vector<SmoothedParameter*> smoothed_parameters;
+};
+}  // namespace velkora
