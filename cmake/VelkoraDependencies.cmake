@@ -56,3 +56,32 @@ target_compile_definitions(velkora_juce_data INTERFACE
   $<TARGET_PROPERTY:velkora_juce_data,COMPILE_DEFINITIONS>)
 find_package(Threads REQUIRED)
 target_link_libraries(velkora_juce_data PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+
+# The rest of the JUCE modules the plug-in needs (processor, editor, devices),
+# compiled once on top of the data-layer modules.
+pkg_check_modules(VELKORA_GUI_SYSTEM_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
+add_library(velkora_juce_plugin STATIC)
+target_link_libraries(velkora_juce_plugin
+  PRIVATE
+    juce::juce_data_structures
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_audio_devices
+    juce::juce_audio_utils
+  PUBLIC
+    velkora_juce_data
+    PkgConfig::VELKORA_GUI_SYSTEM_LIBS)
+target_compile_definitions(velkora_juce_plugin PUBLIC
+  JUCE_PLUGINHOST_VST3=0
+  JUCE_PLUGINHOST_LADSPA=0
+  JUCE_PLUGINHOST_LV2=0
+  JUCE_USE_XRANDR=0
+  JUCE_USE_XINERAMA=0
+  JUCE_JACK=0)
+target_include_directories(velkora_juce_plugin SYSTEM INTERFACE
+  $<TARGET_PROPERTY:velkora_juce_plugin,INCLUDE_DIRECTORIES>)
+target_compile_definitions(velkora_juce_plugin INTERFACE
+  $<TARGET_PROPERTY:velkora_juce_plugin,COMPILE_DEFINITIONS>)

@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <utility>
 #include <vector>
 
 namespace velkora
@@ -34,6 +35,8 @@ public:
     // Glides the members to their blended targets over 101 ticks of 10 ms.
     void remorph_smoothly();
     void stop_remorph() { stopTimer(); }
+    // Removes the group from the parameters it listens to; call before they go.
+    void stop_listening();
 
     void on_value_changed(Parameter* parameter) override;
     void on_modulation_changed(Parameter* parameter) override;
@@ -49,6 +52,11 @@ public:
 
 private:
     void timerCallback() override;
+    void add_to(std::vector<Parameter*>& list, Parameter* parameter, bool listen);
+    // Solves the write-back of a float or a modulation amount into both sides.
+    static std::pair<float, float> split_between_sides(float target, float left, float right, float position,
+                                                       float min, float max);
+    static void store_modulation_silently(Parameter& parameter, float amount);
 
     MorphGroup* left_source = nullptr;
     MorphGroup* right_source = nullptr;
@@ -60,5 +68,6 @@ private:
     std::vector<float> value_steps;
     std::vector<float> modulation_steps;
     int step_counter = -1;
+    std::vector<Parameter*> listened_parameters;
 };
 }  // namespace velkora

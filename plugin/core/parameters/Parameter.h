@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct ParameterRuntimeInfo
     float last_smoothed_value = NO_MODULATION;
     float last_modulation_amount = NO_MODULATION;
     std::unique_ptr<ChangeParamOverTime> running_ramp;
+    // Set from threads that may not delete the ramp; the ramp ends at its next tick.
+    std::atomic<bool> ramp_stop_requested{false};
 };
 
 // One sound or editor setting: a clamped value, an optional modulation amount,
@@ -111,6 +114,7 @@ protected:
     // Stores (clamped to the range) and notifies the list that goes with the kind.
     void store_and_notify(float new_value, Notification kind);
     float clamp_to_range(float x) const;
+    void notify(const std::vector<ParameterListener*>& listeners, void (ParameterListener::*operation)(Parameter*));
 
     float value;
     float modulation_amount;

@@ -7,6 +7,7 @@
 namespace velkora
 {
 class MorphGroup;
+class Parameter;
 class SmoothedParameter;
 
 // Knows every smoothed parameter of the master, in creation order.
@@ -22,10 +23,16 @@ public:
     const std::vector<SmoothedParameter*>& get_smoothed_parameters() const { return smoothed_parameters; }
 
     // Once per block and morph group: the audible morph of the group's members.
+    // Defined with the morph system, which the parameter layer does not link.
     void smooth_morph_group(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
                             float glide_ms, const MorphGroup& group);
+    // The same for any member list: entry k of members blends entry k of left and right.
+    void smooth_morph_members(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
+                              float glide_ms, float position, const std::vector<Parameter*>& members,
+                              const std::vector<Parameter*>& left, const std::vector<Parameter*>& right);
 
 private:
     std::vector<SmoothedParameter*> smoothed_parameters;
 };
+
 }  // namespace velkora

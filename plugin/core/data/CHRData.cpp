@@ -1,0 +1,27 @@
+#include "CHRData.h"
+
+#include "ParameterNames.h"
+
+namespace velkora
+{
+namespace
+{
+constexpr const char* prefix = "CHR";
+constexpr const char* short_group = "FX";
+
+juce::String name_of(const char* name)
+{
+    return persistent_name(prefix, SINGLE_GROUP_ID, name);
+}
+}  // namespace
+
+CHRData::CHRData(SmoothManager* manager, RuntimeNotifyer* notifyer)
+    : id(SINGLE_GROUP_ID)
+    , modulation(0.0f, 1.0f, 0.333f, 1000, name_of("modulation"), single_short_name(short_group, "chorus-amount"))
+    , modulation_smoothed(manager, &modulation, notifyer)
+    , pan(-1.0f, 1.0f, 0.0f, 2000, name_of("pan"), single_short_name(short_group, "chorus_pan"), 0.0f)
+    , pan_smoothed(manager, &pan, notifyer)
+    , parameters{&modulation, &pan}
+{
+}
+}  // namespace velkora

@@ -1,0 +1,55 @@
+#include "RuntimeNotifyer.h"
+
+#include <algorithm>
+
+namespace velkora
+{
+RuntimeListener::RuntimeListener(RuntimeNotifyer* owner)
+    : notifyer(owner)
+    , sample_rate(owner != nullptr ? owner->get_sample_rate() : RuntimeNotifyer::initial_sample_rate)
+    , block_size(owner != nullptr ? owner->get_block_size() : RuntimeNotifyer::initial_block_size)
+{
+    if (notifyer != nullptr)
+        notifyer->add_listener(this);
+}
+
+RuntimeListener::~RuntimeListener()
+{
+    if (notifyer != nullptr)
+        notifyer->remove_listener(this);
+}
+
+void RuntimeNotifyer::set_sample_rate(double rate)
+{
+    if (rate == sample_rate)
+        return;
+    sample_rate = rate;
+    for (RuntimeListener* listener : listeners)
+    {
+        listener->set_sample_rate(rate);
+        listener->on_runtime_changed();
+    }
+}
+
+void RuntimeNotifyer::set_block_size(int size)
+{
+    if (size == block_size)
+        return;
+    block_size = size;
+    for (RuntimeListener* listener : listeners)
+    {
+        listener->set_block_size(size);
+        listener->on_runtime_changed();
+    }
+}
+
+void RuntimeNotifyer::add_listener(RuntimeListener* listener)
+{
+    listeners.push_back(listener);
+}
+
+void RuntimeNotifyer::remove_listener(RuntimeListener* listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+}  // namespace velkora

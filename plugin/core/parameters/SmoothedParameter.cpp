@@ -1,0 +1,297 @@
+#include "SmoothedParameter.h"
+
+#include "GainEnvelope.h"
+#include "Parameter.h"
+#include "SmoothManager.h"
+
+#include <algorithm>
+
+namespace velkora
+{
+namespace
+{
+// Switch ramps (morph position, modulation and gain) move between these.
+constexpr float switch_floor = 0.0f;
+constexpr float switch_ceiling = 1.0f;
+// Marks a switch ramp that follows its input sample by sample, so that the next
+// block of the other mode knows it has to arm its glide.
+constexpr int following_input = -1;
+
+int glide_length(double sample_rate, float glide_ms)
+{
+    constexpr double seconds_per_millisecond = 0.001;
+    return std::max(0, static_cast<int>(sample_rate * static_cast<double>(glide_ms) * seconds_per_millisecond));
+}
+
+// Aims the ramp at target, arriving after the given number of advances; with no
+// samples to glide over it jumps.
+void retarget(LinearRamp& ramp, float target, int samples)
+{
+    ramp.target = target;
+    if (samples <= 0)
+    {
+        ramp.current = target;
+        ramp.step = 0.0f;
+        ramp.countdown = 0;
+        return;
+    }
+    ramp.step = (target - ramp.current) / static_cast<float>(samples);
+    ramp.countdown = samples;
+}
+
+// One sample further; the last step lands exactly on the target.
+float advance(LinearRamp& ramp)
+{
+    if (ramp.countdown > 0)
+    {
+        --ramp.countdown;
+        ramp.current = ramp.countdown == 0 ? ramp.target : ramp.current + ramp.step;
+    }
+    return ramp.current;
+}
+
+// A switch ramp in its following mode: it takes each input sample directly,
+// unless a mode switch left samples on the switch counter, in which case it
+// glides towards the moving input over the samples that remain.
+float follow(LinearRamp& ramp, int& switch_counter, float input)
+{
+    input = std::clamp(input, switch_floor, switch_ceiling);
+    ramp.target = input;
+    ramp.countdown = following_input;
+    if (switch_counter < 1)
+    {
+        ramp.current = input;
+    }
+    else
+    {
+        ramp.step = (input - ramp.current) / static_cast<float>(switch_counter);
+        --switch_counter;
+        ramp.current = switch_counter == 0 ? input : ramp.current + ramp.step;
+    }
+    ramp.value = std::clamp(ramp.current, switch_floor, switch_ceiling);
+    return ramp.value;
+}
+
+float advance_switch(LinearRamp& ramp)
+{
+    ramp.value = std::clamp(advance(ramp), switch_floor, switch_ceiling);
+    return ramp.value;
+}
+
+float blend(float left, float right, float position)
+{
+    return (1.0f - position) * left + position * right;
+}
+}  // namespace
+
+SmoothedParameter::SmoothedParameter(SmoothManager* owner, Parameter* smoothed, RuntimeNotifyer* runtime_notifyer)
+    : RuntimeListener(runtime_notifyer)
+    , manager(owner)
+    , parameter(smoothed)
+    , max_value(smoothed->get_info().max_value)
+    , min_value(smoothed->get_info().min_value)
+{
+    if (manager != nullptr)
+    {
+        manager->add(this);
+        parameter->get_runtime_info().smoothed_parameter = this;
+    }
+    on_runtime_changed();
+}
+
+SmoothedParameter::~SmoothedParameter()
+{
+    if (manager != nullptr)
+    {
+        manager->remove(this);
+        if (parameter->get_runtime_info().smoothed_parameter == this)
+            parameter->get_runtime_info().smoothed_parameter = nullptr;
+    }
+}
+
+void SmoothedParameter::on_runtime_changed()
+{
+    const int size = std::max(0, block_size);
+    values.setSize(1, size);
+    modulation_values.setSize(1, size);
+    values.clear();
+    modulation_values.clear();
+    for (LinearRamp& ramp : ramps)
+    {
+        ramp.length = 0;
+        // The fresh buffer holds nothing yet, so a settled glide must fill it again.
+        ramp.filled = false;
+    }
+}
+
+void SmoothedParameter::smooth_value(float glide_ms, int num_samples)
+{
+    num_samples = std::min(num_samples, get_buffer_size());
+    if (num_samples <= 0)
+        return;
+
+    LinearRamp& ramp = ramps[value_glide];
+    ramp.length = glide_length(sample_rate, glide_ms);
+    const float target = parameter->get_value();
+    if (target != ramp.target)
+    {
+        retarget(ramp, target, ramp.length);
+        // A jump has no glide samples to write, yet the buffer must show it.
+        ramp.filled = false;
+    }
+
+    float* out = values.getWritePointer(0);
+    if (ramp.countdown > 0)
+    {
+        for (int i = 0; i < num_samples; ++i)
+            out[i] = std::clamp(advance(ramp), min_value, max_value);
+        ramp.value = out[num_samples - 1];
+        ramp.filled = false;
+    }
+    else if (!ramp.filled)
+    {
+        ramp.value = std::clamp(ramp.current, min_value, max_value);
+        std::fill(out, out + get_buffer_size(), ramp.value);
+        ramp.filled = true;
+    }
+    parameter->get_runtime_info().last_smoothed_value = out[num_samples - 1];
+}
+
+void SmoothedParameter::apply_modulation(bool is_modulated, const float* modulator, int num_samples)
+{
+    num_samples = std::min(num_samples, get_buffer_size());
+    if (num_samples <= 0)
+        return;
+
+    LinearRamp& ramp = ramps[modulation_switch];
+    float* out = values.getWritePointer(0);
+    const float* depth = modulation_values.getReadPointer(0);
+    const auto modulate = [this](float value, float amount)
+    {
+        return amount > 0.0f ? value + amount * (max_value - value) : value + amount * (value - min_value);
+    };
+
+    float last_depth = 0.0f;
+    if (is_modulated && modulator != nullptr)
+    {
+        for (int i = 0; i < num_samples; ++i)
+        {
+            last_depth = depth[i] * follow(ramp, modulation_switch_counter, modulator[i]);
+            out[i] = modulate(out[i], last_depth);
+        }
+        // The buffer now carries this block's modulation: a settled value glide
+        // must write the plain value again rather than let it pile up.
+        ramps[value_glide].filled = false;
+    }
+    else
+    {
+        if (ramp.countdown == following_input)
+            retarget(ramp, switch_floor, ramp.length);
+        if (ramp.countdown > 0)
+        {
+            for (int i = 0; i < num_samples; ++i)
+            {
+                last_depth = depth[i] * advance_switch(ramp);
+                out[i] = modulate(out[i], last_depth);
+            }
+            ramps[value_glide].filled = false;
+        }
+        modulation_switch_counter = ramp.length;
+    }
+    parameter->get_runtime_info().last_modulation_output = last_depth;
+}
+
+void SmoothedParameter::apply_gain(bool is_enveloped, GainEnvelope& envelope, float* buffer, int num_samples)
+{
+    num_samples = std::min(num_samples, get_buffer_size());
+    if (num_samples <= 0)
+        return;
+
+    LinearRamp& ramp = ramps[gain_switch];
+    const float* level = values.getReadPointer(0);
+    if (is_enveloped)
+    {
+        envelope.render_block(buffer, num_samples);
+        for (int i = 0; i < num_samples; ++i)
+            buffer[i] = level[i] * follow(ramp, gain_switch_counter, buffer[i]);
+    }
+    else
+    {
+        if (ramp.countdown == following_input)
+            retarget(ramp, switch_ceiling, ramp.length);
+        if (ramp.countdown > 0)
+        {
+            // Keeps the envelope moving while the gain fades over to the plain level.
+            envelope.render_block(buffer, num_samples);
+            for (int i = 0; i < num_samples; ++i)
+                buffer[i] = level[i] * advance_switch(ramp);
+        }
+        else
+        {
+            std::copy(level, level + num_samples, buffer);
+            envelope.hold_at(buffer[num_samples - 1]);
+        }
+        gain_switch_counter = ramp.length;
+    }
+    parameter->get_runtime_info().last_modulation_output = buffer[num_samples - 1];
+}
+
+void SmoothedParameter::smooth_morph(bool stop_glide, bool use_buffer, float glide_ms, const float* morph_buffer,
+                                     float position, const Parameter& left, const Parameter& right, int num_samples)
+{
+    num_samples = std::min(num_samples, get_buffer_size());
+    if (num_samples <= 0)
+        return;
+
+    const int length = glide_length(sample_rate, glide_ms);
+    for (int index = left_value; index < ramp_count; ++index)
+        ramps[static_cast<std::size_t>(index)].length = length;
+
+    LinearRamp& position_ramp = ramps[morph_position];
+    if (stop_glide && position_ramp.target != position_ramp.value)
+        retarget(position_ramp, position_ramp.value, length);
+
+    const auto aim = [length](LinearRamp& ramp, float target)
+    {
+        if (target != ramp.target)
+            retarget(ramp, target, length);
+    };
+    LinearRamp& left_ramp = ramps[left_value];
+    LinearRamp& right_ramp = ramps[right_value];
+    aim(left_ramp, left.get_value());
+    aim(right_ramp, right.get_value());
+
+    const bool with_modulation = parameter->has_modulation();
+    LinearRamp& left_modulation_ramp = ramps[left_modulation];
+    LinearRamp& right_modulation_ramp = ramps[right_modulation];
+    if (with_modulation)
+    {
+        aim(left_modulation_ramp, left.get_modulation_amount());
+        aim(right_modulation_ramp, right.get_modulation_amount());
+    }
+
+    const bool follow_buffer = use_buffer && morph_buffer != nullptr;
+    if (!follow_buffer)
+        aim(position_ramp, std::clamp(position, switch_floor, switch_ceiling));
+
+    float* out = values.getWritePointer(0);
+    float* modulation_out = modulation_values.getWritePointer(0);
+    for (int i = 0; i < num_samples; ++i)
+    {
+        const float morph = follow_buffer ? follow(position_ramp, morph_switch_counter, morph_buffer[i])
+                                          : advance_switch(position_ramp);
+        out[i] = std::clamp(blend(advance(left_ramp), advance(right_ramp), morph), min_value, max_value);
+        if (with_modulation)
+            modulation_out[i] = blend(advance(left_modulation_ramp), advance(right_modulation_ramp), morph);
+    }
+    if (!follow_buffer)
+        morph_switch_counter = length;
+    // The morph owns the buffer now; a later value glide must not trust its old fill.
+    ramps[value_glide].filled = false;
+
+    ParameterRuntimeInfo& runtime = parameter->get_runtime_info();
+    runtime.last_smoothed_value = out[num_samples - 1];
+    if (with_modulation)
+        runtime.last_modulation_amount = modulation_out[num_samples - 1];
+}
+}  // namespace velkora
