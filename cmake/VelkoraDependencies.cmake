@@ -29,59 +29,48 @@ if(VELKORA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
 
-# The JUCE modules our data layer needs, compiled once into a static library.
-# Our own targets link it and see JUCE's headers and settings through it.
-add_library(velkora_juce_data STATIC)
-target_link_libraries(velkora_juce_data
-  PRIVATE
-    juce::juce_core
-    juce::juce_events
-    juce::juce_audio_basics
-  PUBLIC
-    juce::juce_recommended_config_flags
-    velkora_juce_system_libs)
-target_compile_definitions(velkora_juce_data PUBLIC
+# JUCE is compiled into two static libraries: the data layer's modules (core,
+# events, audio basics) for its fast tests, and every module for the plug-in.
+# Our own libraries compile against JUCE's headers only; each program links
+# exactly one of the two, so no JUCE symbol is ever defined twice.
+find_package(Threads REQUIRED)
+pkg_check_modules(VELKORA_GUI_SYSTEM_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
+
+set(VELKORA_JUCE_SETTINGS
   JUCE_USE_CURL=0
   JUCE_WEB_BROWSER=0
   JUCE_STANDALONE_APPLICATION=0
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_REPORT_APP_USAGE=0
   JUCE_MODAL_LOOPS_PERMITTED=1
-  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
-# JUCE's own sources are not held to our warning rules; consumers get its
-# include paths and module definitions as system headers.
-target_include_directories(velkora_juce_data SYSTEM INTERFACE
-  $<TARGET_PROPERTY:velkora_juce_data,INCLUDE_DIRECTORIES>)
-target_compile_definitions(velkora_juce_data INTERFACE
-  $<TARGET_PROPERTY:velkora_juce_data,COMPILE_DEFINITIONS>)
-find_package(Threads REQUIRED)
-target_link_libraries(velkora_juce_data PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
-
-# The rest of the JUCE modules the plug-in needs (processor, editor, devices),
-# compiled once on top of the data-layer modules.
-pkg_check_modules(VELKORA_GUI_SYSTEM_LIBS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
-add_library(velkora_juce_plugin STATIC)
-target_link_libraries(velkora_juce_plugin
-  PRIVATE
-    juce::juce_data_structures
-    juce::juce_graphics
-    juce::juce_gui_basics
-    juce::juce_gui_extra
-    juce::juce_audio_formats
-    juce::juce_audio_processors
-    juce::juce_audio_devices
-    juce::juce_audio_utils
-  PUBLIC
-    velkora_juce_data
-    PkgConfig::VELKORA_GUI_SYSTEM_LIBS)
-target_compile_definitions(velkora_juce_plugin PUBLIC
   JUCE_PLUGINHOST_VST3=0
   JUCE_PLUGINHOST_LADSPA=0
   JUCE_PLUGINHOST_LV2=0
   JUCE_USE_XRANDR=0
   JUCE_USE_XINERAMA=0
   JUCE_JACK=0)
-target_include_directories(velkora_juce_plugin SYSTEM INTERFACE
-  $<TARGET_PROPERTY:velkora_juce_plugin,INCLUDE_DIRECTORIES>)
-target_compile_definitions(velkora_juce_plugin INTERFACE
-  $<TARGET_PROPERTY:velkora_juce_plugin,COMPILE_DEFINITIONS>)
+
+# velkora_juce_add(<name> <modules...>) makes the implementation library <name>
+# and the header-only target <name>_headers that carries its settings.
+function(velkora_juce_add name)
+  add_library(${name} STATIC)
+  target_link_libraries(${name}
+    PRIVATE ${ARGN}
+    PUBLIC juce::juce_recommended_config_flags velkora_juce_system_libs Threads::Threads ${CMAKE_DL_LIBS})
+  target_compile_definitions(${name} PRIVATE ${VELKORA_JUCE_SETTINGS})
+
+  add_library(${name}_headers INTERFACE)
+  # System headers: JUCE is not held to our warning rules.
+  target_include_directories(${name}_headers SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${name}_headers INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+  target_link_libraries(${name}_headers INTERFACE juce::juce_recommended_config_flags)
+endfunction()
+
+velkora_juce_add(velkora_juce_data
+  juce::juce_core juce::juce_events juce::juce_audio_basics)
+
+velkora_juce_add(velkora_juce_plugin
+  juce::juce_core juce::juce_events juce::juce_audio_basics juce::juce_data_structures
+  juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra juce::juce_audio_formats
+  juce::juce_audio_processors juce::juce_audio_devices juce::juce_audio_utils)
+target_link_libraries(velkora_juce_plugin PUBLIC PkgConfig::VELKORA_GUI_SYSTEM_LIBS)
