@@ -50,6 +50,9 @@ Parameter::~Parameter() = default;
 
 float Parameter::clamp_to_range(float x) const
 {
+    // A NaN from a host or a file would pass any clamp and poison the engine.
+    if (std::isnan(x))
+        return info->min_value;
     return std::clamp(x, info->min_value, info->max_value);
 }
 
@@ -102,7 +105,7 @@ void Parameter::set_value_silently(float x)
 
 void Parameter::set_modulation_amount(float amount)
 {
-    amount = snap_to_zero(amount);
+    amount = std::isnan(amount) ? 0.0f : snap_to_zero(amount);
     if (amount == modulation_amount)
         return;
     modulation_amount = std::clamp(amount, -1.0f, 1.0f);
@@ -191,7 +194,7 @@ void BoolParameter::set_value_by_automation(float x)
 void BoolParameter::set_value_silently(float x)
 {
     // Kept as the truncated number, not folded to 0 or 1, as stored files expect.
-    value = std::trunc(x);
+    value = std::isnan(x) ? 0.0f : std::trunc(x);
 }
 
 IntParameter::IntParameter(int min_value, int max_value, int init_value, const juce::String& name,

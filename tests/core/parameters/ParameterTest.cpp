@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,6 +264,32 @@ TEST(ParameterToggle, FlipsThroughSetValueAndAnswersTheNewState)
     EXPECT_EQ(listener.events, (std::vector<HeardEvent>{{Heard::value_changed, 1.0f},
                                                         {Heard::value_changed, 0.0f},
                                                         {Heard::value_changed, 1.0f}}));
+}
+}  // namespace
+}  // namespace velkora
+
+namespace velkora
+{
+namespace
+{
+// Hosts and files can hand over NaN; no setter may store it.
+TEST(ParameterNaN, EverySetterRefusesToStoreNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Parameter plain(-1.0f, 1.0f, 0.5f, 2000, "T_0_plain", "T_plain", 0.3f);
+    BoolParameter toggle(true, "T_0_toggle", "T_toggle");
+    IntParameter whole(-2, 2, 1, "T_0_whole", "T_whole");
+    for (Parameter* parameter : std::initializer_list<Parameter*>{&plain, &toggle, &whole})
+    {
+        parameter->set_value(nan);
+        EXPECT_FALSE(std::isnan(parameter->get_value())) << parameter->get_info().name;
+        parameter->set_value_by_automation(nan);
+        parameter->set_value_by_morph(nan);
+        parameter->set_value_silently(nan);
+        EXPECT_FALSE(std::isnan(parameter->get_value())) << parameter->get_info().name;
+    }
+    plain.set_modulation_amount(nan);
+    EXPECT_EQ(plain.get_modulation_amount(), 0.0f);
 }
 }  // namespace
 }  // namespace velkora

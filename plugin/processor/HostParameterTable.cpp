@@ -1,0 +1,196 @@
+#include "HostParameterTable.h"
+
+#include "DisplayNameTable.h"
+#include "parameters/Parameter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+
+namespace velkora
+{
+namespace
+{
+constexpr const char* modulation_name_suffix = "_MOD";
+constexpr const char* modulation_label = "%";
+constexpr int modulation_steps = 2000;
+constexpr float value_text_scale = 100.0f;        // two decimals
+constexpr float modulation_text_scale = 1000.0f;  // percent with one decimal
+constexpr float percent_per_unit = 10.0f;
+// Parameters that must not be automated carry these markers in their names.
+constexpr const char* configuration_marker = "CFG";
+constexpr const char* remote_marker = "RMT";
+constexpr const char* meta_marker = "*meta";
+
+float round_half_away(float x)
+{
+    return std::round(x);
+}
+
+float modulation_from_host(float normalised)
+{
+    return 2.0f * normalised - 1.0f;
+}
+}  // namespace
+
+void HostParameterTable::build(std::vector<Parameter*>& candidates, ParameterListener* listener)
+{
+    std::list<Parameter*> remaining(candidates.begin(), candidates.end());
+    std::vector<Parameter*> ordered;
+    for (const DisplayNameRow& row : display_name_table)
+    {
+        const auto found = std::find_if(remaining.begin(), remaining.end(), [&row](const Parameter* p) {
+            return p->get_info().name == row.parameter_id;
+        });
+        if (found == remaining.end())
+            continue;
+        ordered.push_back(*found);
+        remaining.erase(found);
+    }
+    candidates = ordered;
+
+    std::vector<const DisplayNameRow*> unused_rows;
+    for (const DisplayNameRow& row : display_name_table)
+        unused_rows.push_back(&row);
+    for (Parameter* parameter : candidates)
+    {
+        const auto row = std::find_if(unused_rows.begin(), unused_rows.end(), [parameter](const DisplayNameRow* r) {
+            return parameter->get_info().name == r->parameter_id;
+        });
+        if (row == unused_rows.end())
+            continue;
+        parameter->get_info().short_name = (*row)->display_name;
+        unused_rows.erase(row);
+    }
+
+    entries.clear();
+    parameters = candidates;
+    for (Parameter* parameter : parameters)
+    {
+        parameter->get_info().host_index = size();
+        entries.push_back({parameter, false});
+        if (listener != nullptr)
+            parameter->add_host_listener(listener);
+        if (parameter->has_modulation())
+            entries.push_back({parameter, true});
+    }
+}
+
+void HostParameterTable::unregister(ParameterListener* listener)
+{
+    for (Parameter* parameter : parameters)
+        parameter->remove_listener(listener);
+}
+
+Parameter* HostParameterTable::parameter_at(int index) const
+{
+    return is_valid_index(index) ? entries[static_cast<std::size_t>(index)].parameter : nullptr;
+}
+
+bool HostParameterTable::is_modulation_entry(int index) const
+{
+    return is_valid_index(index) && entries[static_cast<std::size_t>(index)].modulation;
+}
+
+float HostParameterTable::normalised_value(const Parameter& parameter)
+{
+    const ParameterInfo& info = parameter.get_info();
+    return (parameter.get_value() - info.min_value) * (1.0f / (info.max_value - info.min_value));
+}
+
+float HostParameterTable::normalised_modulation(const Parameter& parameter)
+{
+    return (parameter.get_modulation_amount() + 1.0f) * 0.5f;
+}
+
+juce::String HostParameterTable::name(int index) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return {};
+    const juce::String& display_name = parameter->get_info().short_name;
+    return is_modulation_entry(index) ? display_name + modulation_name_suffix : display_name;
+}
+
+float HostParameterTable::value(int index) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return 0.0f;
+    return is_modulation_entry(index) ? normalised_modulation(*parameter) : normalised_value(*parameter);
+}
+
+void HostParameterTable::set_value(int index, float normalised, ParameterListener* ignore) const
+{
+    Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return;
+    ParameterListener* previous = parameter->ignore_listener;
+    parameter->ignore_listener = ignore;
+    if (is_modulation_entry(index))
+    {
+        parameter->set_modulation_amount(modulation_from_host(normalised));
+    }
+    else
+    {
+        const ParameterInfo& info = parameter->get_info();
+        parameter->set_value(info.min_value + (info.max_value - info.min_value) * normalised);
+    }
+    parameter->ignore_listener = previous;
+}
+
+juce::String HostParameterTable::text(int index) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return {};
+    if (is_modulation_entry(index))
+        return juce::String(round_half_away(parameter->get_modulation_amount() * modulation_text_scale)
+                            / percent_per_unit);
+    return juce::String(round_half_away(parameter->get_value() * value_text_scale) / value_text_scale);
+}
+
+juce::String HostParameterTable::label(int index) const
+{
+    return is_modulation_entry(index) ? juce::String(modulation_label) : juce::String();
+}
+
+int HostParameterTable::num_steps(int index) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return 0;
+    return is_modulation_entry(index) ? modulation_steps : parameter->get_info().num_steps;
+}
+
+float HostParameterTable::default_value(int index) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return 0.0f;
+    const ParameterInfo& info = parameter->get_info();
+    if (is_modulation_entry(index))
+        return (info.init_modulation_amount + 1.0f) * 0.5f;
+    return (info.init_value - info.min_value) * (1.0f / (info.max_value - info.min_value));
+}
+
+bool HostParameterTable::is_automatable(int index) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return false;
+    if (is_modulation_entry(index))
+        return true;
+    const juce::String& display_name = parameter->get_info().short_name;
+    return !display_name.contains(configuration_marker) && !display_name.contains(remote_marker);
+}
+
+bool HostParameterTable::is_meta(int index) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return false;
+    const juce::String& display_name = parameter->get_info().short_name;
+    return display_name.endsWith("a") && display_name.contains(meta_marker);
+}
+}  // namespace velkora
