@@ -1,0 +1,115 @@
+#include "CrashLog.h"
+
+#include "files/DataFolder.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace velkora
+{
+namespace
+{
+constexpr const char* crash_log_name = "crash_log.txt";
+constexpr std::array fatal_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int max_frames = 64;
+constexpr std::size_t path_capacity = 4096;
+constexpr std::size_t line_capacity = 512;
+
+// Everything the handler needs is prepared beforehand: it may not allocate.
+char log_path[path_capacity] = {};
+struct sigaction previous_actions[fatal_signals.size()];
+
+// Writes text with every line feed as carriage return and line feed.
+void write_crlf(int file, const char* text, std::size_t length)
+{
+    for (std::size_t index = 0; index < length; ++index)
+    {
+        if (text[index] == '\n')
+            (void) ::write(file, "\r\n", 2);
+        else
+            (void) ::write(file, text + index, 1);
+    }
+}
+
+std::size_t format_unsigned(char* out, unsigned long long value)
+{
+    char digits[24];
+    std::size_t count = 0;
+    do
+    {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (std::size_t index = 0; index < count; ++index)
+        out[index] = digits[count - 1 - index];
+    return count;
+}
+
+void write_backtrace(int file)
+{
+    void* frames[max_frames];
+    const int frame_count = ::backtrace(frames, max_frames);
+    // backtrace_symbols_fd writes bare line feeds; render into a pipe first
+    // so that they can be turned into CR LF like the rest of the log.
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return;
+    ::backtrace_symbols_fd(frames, frame_count, channel[1]);
+    ::close(channel[1]);
+    char line[line_capacity];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], line, sizeof(line))) > 0)
+        write_crlf(file, line, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+}
+
+void on_fatal_signal(int signal_number)
+{
+    const int file = ::open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file >= 0)
+    {
+        char stamp[32];
+        const std::size_t length = format_unsigned(stamp, juce::Time::getMillisecondCounter());
+        write_crlf(file, "\n\n\n", 3);
+        write_crlf(file, stamp, length);
+        write_crlf(file, "\n", 1);
+        write_backtrace(file);
+        ::close(file);
+    }
+
+    for (std::size_t index = 0; index < fatal_signals.size(); ++index)
+        if (fatal_signals[index] == signal_number)
+            ::sigaction(signal_number, &previous_actions[index], nullptr);
+    ::raise(signal_number);
+}
+}  // namespace
+
+void install_crash_log()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        const juce::File folder = data_folder();
+        folder.createDirectory();
+        const juce::String path = folder.getChildFile(crash_log_name).getFullPathName();
+        std::strncpy(log_path, path.toRawUTF8(), path_capacity - 1);
+        // Loads the unwinder now: the first backtrace call may allocate.
+        void* warm_up[1];
+        ::backtrace(warm_up, 1);
+
+        struct sigaction action;
+        std::memset(&action, 0, sizeof(action));
+        action.sa_handler = &on_fatal_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_NODEFER;
+        for (std::size_t index = 0; index < fatal_signals.size(); ++index)
+            ::sigaction(fatal_signals[index], &action, &previous_actions[index]);
+    });
+}
+}  // namespace velkora

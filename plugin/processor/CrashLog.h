@@ -1,0 +1,10 @@
+#pragma once
+
+namespace velkora
+{
+// Appends a time stamp and a stack backtrace to "crash_log.txt" in the data
+// folder when the process dies of a fatal signal, then hands the signal on to
+// whoever handled it before (the host's own crash reporter, a sanitizer), so
+// installing it never changes how the process ends. Installed once per process.
+void install_crash_log();
+}  // namespace velkora
