@@ -28,6 +28,7 @@ namespace velkora
 {
 class EngineBuffers;
 class RuntimeInfo;
+struct TuningState;
 class RuntimeNotifyer;
 class UiLookAndFeel;
 class VelkoraAudioProcessor;
@@ -149,6 +150,9 @@ public:
     int get_restore_time_ms() const { return restore_time_ms; }
     // Set by a program load, cleared by the engine once it has stopped the morph glides.
     std::atomic<bool>& get_program_loaded_flag() { return program_loaded_flag; }
+    // The processor's microtuning state; null where no processor owns this data.
+    TuningState* get_tuning_state() const { return tuning_state; }
+    void set_tuning_state(TuningState* state) { tuning_state = state; }
 
 private:
     const int id;
@@ -306,6 +310,7 @@ private:
     juce::String last_bank_name;
     int program_change_counter = -3;
     bool arp_was_running = false;
+    TuningState* tuning_state = nullptr;
     std::atomic<bool> program_loaded_flag{false};
     int restore_time_ms = RESTORE_TIME_MS_DEFAULT;
     std::unique_ptr<juce::XmlElement> factory_program;

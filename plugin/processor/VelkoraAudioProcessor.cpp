@@ -1,0 +1,339 @@
+#include "VelkoraAudioProcessor.h"
+
+#include "CrashLog.h"
+#include "data/ENVData.h"
+#include "data/LFOData.h"
+#include "data/VelkoraSynthData.h"
+#include "parameters/Parameter.h"
+#include "voice/EngineBuffers.h"
+#include "voice/RuntimeInfo.h"
+#include "voice/VelkoraSynthesiserSound.h"
+#include "voice/VelkoraSynthesiserVoice.h"
+#include "voice/VelkoraSynthesizer.h"
+
+namespace velkora
+{
+namespace
+{
+constexpr const char* plugin_name = "Velkora";
+constexpr const char* output_bus_name = "Output";
+constexpr const char* missing_program_name = "ERROR";
+constexpr int initial_engine_block = 1;
+}  // namespace
+
+VelkoraAudioProcessor::VelkoraAudioProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput(output_bus_name, juce::AudioChannelSet::stereo(), true))
+    , qf_AudioDeviceManager(&runtime_notifyer)
+    , shared_envelope_data(ENVData::get_shared())
+    , shared_lfo_data(LFOData::get_shared())
+{
+    install_crash_log();
+
+    // The look and feel and the MIDI learn router come with the editor and MIDI learn.
+    runtime_info = std::make_unique<RuntimeInfo>();
+    engine_buffers = std::make_unique<EngineBuffers>(initial_engine_block);
+
+    synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, this, &runtime_notifyer,
+                                                    runtime_info.get(), engine_buffers.get(), nullptr);
+    synth_data->set_tuning_state(&tuning_state);
+    voice = new VelkoraSynthesiserVoice(this, *synth_data, &runtime_notifyer, *runtime_info, *engine_buffers);
+    synthesizer = std::make_unique<VelkoraSynthesizer>(synth_data.get(), voice, new VelkoraSynthesiserSound(),
+                                                       nullptr);
+
+    // Global settings, MIDI assignments and the factory default program are
+    // loaded here once program and settings files exist.
+
+    std::vector<Parameter*> host_list = synth_data->get_automatable_parameters();
+    host_parameters.build(host_list, this);
+}
+
+VelkoraAudioProcessor::~VelkoraAudioProcessor()
+{
+    host_parameters.unregister(this);
+    // Under the synthesiser's lock, so that no block renders with a dying voice.
+    synthesizer->removeVoice(0);
+    voice = nullptr;
+    synthesizer.reset();
+    synth_data.reset();
+    engine_buffers.reset();
+    runtime_info.reset();
+}
+
+const juce::String VelkoraAudioProcessor::getName() const
+{
+    return plugin_name;
+}
+
+void VelkoraAudioProcessor::prepareToPlay(double sample_rate, int block_size)
+{
+    const juce::ScopedValueSetter<bool> guard(preparing, true);
+    prepared_once = true;
+    play_position.timeInSamples = 0;
+    if (sample_rate > 0.0)
+    {
+        voice->get_output_fade().prepare(sample_rate);
+        synthesizer->setCurrentPlaybackSampleRate(sample_rate);
+        runtime_notifyer.set_sample_rate(sample_rate);
+    }
+    if (block_size > 0)
+    {
+        runtime_notifyer.set_block_size(block_size);
+        engine_buffers->set_block_size(block_size);
+    }
+    voice->reset_internal();
+}
+
+void VelkoraAudioProcessor::on_runtime_changed()
+{
+    // The notifier can change underneath the framework (another listener, a
+    // host that skipped prepare): keep the two in step, but never recurse
+    // into a prepare that is already running.
+    const bool differs = runtime_notifyer.get_sample_rate() != getSampleRate()
+                         || runtime_notifyer.get_block_size() != getBlockSize();
+    if (!preparing && (!prepared_once || differs))
+        prepareToPlay(runtime_notifyer.get_sample_rate(), runtime_notifyer.get_block_size());
+    collector.reset(runtime_notifyer.get_sample_rate());
+}
+
+void VelkoraAudioProcessor::releaseResources()
+{
+    play_position.timeInSamples = 0;
+    voice->get_output_fade().fade_to(0.0f);
+    voice->release_by_pedal();
+}
+
+void VelkoraAudioProcessor::reset()
+{
+    play_position.timeInSamples = 0;
+    voice->get_output_fade().fade_to(0.0f);
+}
+
+void VelkoraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    voice->get_output_fade().fade_to(1.0f);
+    process_common_block(buffer, midi);
+}
+
+void VelkoraAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Keeps running and fades to silence, so that leaving bypass fades back in.
+    voice->get_output_fade().fade_to(0.0f);
+    process_common_block(buffer, midi);
+}
+
+void VelkoraAudioProcessor::process_common_block(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (buffer.getNumChannels() == 0)
+        return;
+    const int count = buffer.getNumSamples();
+    const bool rate_changed = getSampleRate() > 0.0 && getSampleRate() != runtime_notifyer.get_sample_rate();
+    const bool size_changed = getBlockSize() > 0 && getBlockSize() != runtime_notifyer.get_block_size();
+    if (rate_changed || size_changed)
+        prepareToPlay(getSampleRate(), getBlockSize());
+    // A host that sends more than it announced would overrun the engine's
+    // buffers; growing them here is rare and beats writing past their end.
+    if (count > engine_buffers->get_block_size())
+        prepareToPlay(runtime_notifyer.get_sample_rate(), count);
+
+    tuning_state.poll();
+
+    buffer.clear();
+    const juce::int64 previous_time = play_position.timeInSamples;
+
+    if (getPlayHead() != nullptr)
+    {
+        read_play_position();
+        if (play_position.isLooping && previous_time != 0)
+            play_position.timeInSamples = previous_time;
+
+        processNextMidiBuffer(midi, 0, count, true);
+        synthesizer->render_block(buffer, midi, count);
+        midi.clear();
+        collector.removeNextBlockOfMessages(midi, count);
+    }
+
+    // While the host loops, the engine keeps its own continuous clock.
+    if (play_position.isLooping)
+        play_position.timeInSamples = play_position.isPlaying ? play_position.timeInSamples + count : 0;
+}
+
+void VelkoraAudioProcessor::read_play_position()
+{
+    const auto position = getPlayHead()->getPosition();
+    if (!position.hasValue())
+        return;
+    // Fields the host leaves out keep their previous values.
+    if (const auto bpm = position->getBpm())
+        play_position.bpm = *bpm;
+    if (const auto signature = position->getTimeSignature())
+    {
+        play_position.timeSigNumerator = signature->numerator;
+        play_position.timeSigDenominator = signature->denominator;
+    }
+    if (const auto samples = position->getTimeInSamples())
+        play_position.timeInSamples = *samples;
+    if (const auto seconds = position->getTimeInSeconds())
+        play_position.timeInSeconds = *seconds;
+    if (const auto origin = position->getEditOriginTime())
+        play_position.editOriginTime = *origin;
+    if (const auto ppq = position->getPpqPosition())
+        play_position.ppqPosition = *ppq;
+    if (const auto bar_start = position->getPpqPositionOfLastBarStart())
+        play_position.ppqPositionOfLastBarStart = *bar_start;
+    if (const auto frame_rate = position->getFrameRate())
+        play_position.frameRate = *frame_rate;
+    if (const auto loop = position->getLoopPoints())
+    {
+        play_position.ppqLoopStart = loop->ppqStart;
+        play_position.ppqLoopEnd = loop->ppqEnd;
+    }
+    play_position.isPlaying = position->getIsPlaying();
+    play_position.isRecording = position->getIsRecording();
+    play_position.isLooping = position->getIsLooping();
+}
+
+juce::AudioProcessorEditor* VelkoraAudioProcessor::createEditor()
+{
+    return nullptr;
+}
+
+bool VelkoraAudioProcessor::hasEditor() const
+{
+    // The editor window is not part of this build yet.
+    return false;
+}
+
+int VelkoraAudioProcessor::getNumPrograms()
+{
+    int total = 0;
+    for (const juce::StringArray& bank : synth_data->get_program_names())
+        total += bank.size();
+    return total;
+}
+
+int VelkoraAudioProcessor::getCurrentProgram()
+{
+    return synth_data->get_current_program_absolute();
+}
+
+void VelkoraAudioProcessor::setCurrentProgram(int)
+{
+    // Selecting and loading programs comes with the program files.
+}
+
+const juce::String VelkoraAudioProcessor::getProgramName(int index)
+{
+    for (const juce::StringArray& bank : synth_data->get_program_names())
+    {
+        if (index >= 0 && index < bank.size())
+            return bank[index];
+        index -= bank.size();
+    }
+    return missing_program_name;
+}
+
+void VelkoraAudioProcessor::changeProgramName(int, const juce::String&)
+{
+    // Renaming programs comes with the program files.
+}
+
+void VelkoraAudioProcessor::getStateInformation(juce::MemoryBlock&)
+{
+    // The state chunk comes with the program files.
+}
+
+void VelkoraAudioProcessor::setStateInformation(const void*, int)
+{
+}
+
+bool VelkoraAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const juce::AudioChannelSet output = layouts.getMainOutputChannelSet();
+    return layouts.getMainInputChannelSet().isDisabled()
+           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+}
+
+int VelkoraAudioProcessor::getNumParameters()
+{
+    return host_parameters.size();
+}
+
+const juce::String VelkoraAudioProcessor::getParameterName(int index)
+{
+    return host_parameters.name(index);
+}
+
+float VelkoraAudioProcessor::getParameter(int index)
+{
+    return host_parameters.value(index);
+}
+
+const juce::String VelkoraAudioProcessor::getParameterText(int index)
+{
+    return host_parameters.text(index);
+}
+
+int VelkoraAudioProcessor::getParameterNumSteps(int index)
+{
+    return host_parameters.num_steps(index);
+}
+
+float VelkoraAudioProcessor::getParameterDefaultValue(int index)
+{
+    return host_parameters.default_value(index);
+}
+
+juce::String VelkoraAudioProcessor::getParameterLabel(int index) const
+{
+    return host_parameters.label(index);
+}
+
+void VelkoraAudioProcessor::setParameter(int index, float value)
+{
+    // Named as the one listener not to tell: a host change never echoes back.
+    host_parameters.set_value(index, value, this);
+}
+
+bool VelkoraAudioProcessor::isParameterAutomatable(int index) const
+{
+    return host_parameters.is_automatable(index);
+}
+
+bool VelkoraAudioProcessor::isMetaParameter(int index) const
+{
+    return host_parameters.is_meta(index);
+}
+
+void VelkoraAudioProcessor::report_value(const Parameter& parameter)
+{
+    sendParamChangeMessageToListeners(parameter.get_info().host_index, HostParameterTable::normalised_value(parameter));
+}
+
+void VelkoraAudioProcessor::report_modulation(const Parameter& parameter)
+{
+    sendParamChangeMessageToListeners(parameter.get_info().host_index + 1,
+                                      HostParameterTable::normalised_modulation(parameter));
+}
+
+void VelkoraAudioProcessor::on_value_changed(Parameter* parameter)
+{
+    report_value(*parameter);
+}
+
+void VelkoraAudioProcessor::on_value_set_by_morph(Parameter* parameter)
+{
+    report_value(*parameter);
+}
+
+void VelkoraAudioProcessor::on_value_loaded(Parameter* parameter)
+{
+    report_value(*parameter);
+    if (parameter->has_modulation())
+        report_modulation(*parameter);
+}
+
+void VelkoraAudioProcessor::on_modulation_changed(Parameter* parameter)
+{
+    report_modulation(*parameter);
+}
+}  // namespace velkora

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "HostParameterTable.h"
+#include "qf_AudioDeviceManager.h"
+
+#include "TuningClient.h"
+#include "parameters/ParameterListener.h"
+#include "parameters/RuntimeNotifyer.h"
+#include "voice/VoiceHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace velkora
+{
+class EngineBuffers;
+class ENVData;
+class LFOData;
+class RuntimeInfo;
+class VelkoraSynthData;
+class VelkoraSynthesiserSound;
+class VelkoraSynthesiserVoice;
+class VelkoraSynthesizer;
+
+// Shared by every instance in the process: the last status text of the editor.
+struct StatusText
+{
+    juce::String text;
+};
+
+// Holds the runtime notifier ahead of the base that registers with it, so it
+// is built first and destroyed last.
+struct RuntimeNotifyerOwner
+{
+    RuntimeNotifyer runtime_notifyer;
+};
+
+// The synthesizer's audio processor: owns the sound state, the voice and the
+// synthesiser and connects them to the host.
+class VelkoraAudioProcessor : public juce::AudioProcessor,
+                              public juce::MidiKeyboardState,
+                              private RuntimeNotifyerOwner,
+                              public qf_AudioDeviceManager,
+                              public ParameterListener,
+                              public VoiceHost
+{
+public:
+    VelkoraAudioProcessor();
+    ~VelkoraAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sample_rate, int block_size) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& name) override;
+
+    void getStateInformation(juce::MemoryBlock& data) override;
+    void setStateInformation(const void* data, int size) override;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // The host's index-based parameter list.
+    int getNumParameters() override;
+    const juce::String getParameterName(int index) override;
+    float getParameter(int index) override;
+    const juce::String getParameterText(int index) override;
+    int getParameterNumSteps(int index) override;
+    float getParameterDefaultValue(int index) override;
+    juce::String getParameterLabel(int index) const override;
+    void setParameter(int index, float value) override;
+    bool isParameterAutomatable(int index) const override;
+    bool isMetaParameter(int index) const override;
+    bool isInputChannelStereoPair(int) const override { return false; }
+    bool isOutputChannelStereoPair(int) const override { return true; }
+
+    void on_runtime_changed() override;
+    juce::AudioProcessorEditor* get_active_editor() const override { return getActiveEditor(); }
+    VelkoraSynthData* get_synth_data() const override { return synth_data.get(); }
+
+    void on_value_changed(Parameter* parameter) override;
+    void on_value_set_by_morph(Parameter* parameter) override;
+    void on_value_loaded(Parameter* parameter) override;
+    void on_modulation_changed(Parameter* parameter) override;
+
+    const juce::AudioPlayHead::CurrentPositionInfo& get_play_position() const override { return play_position; }
+    bool is_oscilloscope_open() const override { return false; }
+
+    RuntimeNotifyer& get_runtime_notifyer() { return runtime_notifyer; }
+    VelkoraSynthesiserVoice& get_voice() const { return *voice; }
+    VelkoraSynthesizer& get_synthesizer() const { return *synthesizer; }
+    const HostParameterTable& get_host_parameters() const { return host_parameters; }
+    TuningState& get_tuning_state() { return tuning_state; }
+    // -1 before the first state restore.
+    juce::int64 get_last_restore_time() const { return last_restore_time; }
+
+private:
+    void process_common_block(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void read_play_position();
+    void report_value(const Parameter& parameter);
+    void report_modulation(const Parameter& parameter);
+
+    std::unique_ptr<RuntimeInfo> runtime_info;
+    std::unique_ptr<EngineBuffers> engine_buffers;
+    std::unique_ptr<VelkoraSynthData> synth_data;
+    VelkoraSynthesiserVoice* voice = nullptr;  // owned by the synthesiser
+    std::unique_ptr<VelkoraSynthesizer> synthesizer;
+    HostParameterTable host_parameters;
+    juce::AudioPlayHead::CurrentPositionInfo play_position;
+    juce::int64 last_restore_time = -1;
+    TuningState tuning_state;
+    bool prepared_once = false;
+    bool preparing = false;
+
+    juce::SharedResourcePointer<StatusText> status_text;
+    ENVData& shared_envelope_data;
+    LFOData& shared_lfo_data;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VelkoraAudioProcessor)
+};
+}  // namespace velkora
