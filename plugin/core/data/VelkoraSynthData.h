@@ -147,6 +147,8 @@ public:
     int get_current_program() const { return current_program; }
     int get_current_program_absolute() const { return current_program_absolute; }
     int get_program_change_counter() const { return program_change_counter; }
+    // Whether the arpeggiator ran when the last program change began.
+    bool get_arp_was_running() const { return arp_was_running; }
     int get_restore_time_ms() const { return restore_time_ms; }
     // Set by a program load, cleared by the engine once it has stopped the morph glides.
     std::atomic<bool>& get_program_loaded_flag() { return program_loaded_flag; }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "modulators/ENV.h"
+
+#include "parameters/RuntimeNotifyer.h"
+
+#include <array>
+#include <memory>
+
+namespace velkora
+{
+class EngineBuffers;
+class FLTData;
+class VelkoraSynthData;
+
+// One of the three filter stages with its stage envelope and the envelopes of
+// its three lane inputs. Placeholder: writes silence until the filters are built.
+class FilterProcessor : public RuntimeListener
+{
+public:
+    static constexpr int LANE_COUNT = 3;
+    static constexpr int LAST_STAGE = 2;
+
+    FilterProcessor(RuntimeNotifyer* notifyer, int index, VelkoraSynthData& synth_data, FLTData& data,
+                    EngineBuffers& buffers, const float* sine_table, const float* cosine_table,
+                    const float* exp_table);
+
+    void on_runtime_changed() override {}
+
+    // count samples of the stage outputs; the last stage also writes the filter mix.
+    void process(int count);
+
+    ENV& get_env() const { return *env; }
+    ENV& get_input_env(int lane) const { return *input_envs[static_cast<std::size_t>(lane)]; }
+    // The stage envelope and the three lane envelopes together.
+    void trigger_envelopes();
+    void release_envelopes();
+    void reset_envelopes_idle();
+
+    int get_index() const { return index; }
+
+private:
+    const int index;
+    VelkoraSynthData& synth_data;
+    FLTData& data;
+    EngineBuffers& buffers;
+    std::unique_ptr<ENV> env;
+    std::array<std::unique_ptr<ENV>, LANE_COUNT> input_envs;
+};
+}  // namespace velkora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "parameters/GainEnvelope.h"
+#include "parameters/RuntimeNotifyer.h"
+
+namespace velkora
+{
+class ENVData;
+
+// An attack, decay, sustain, release envelope with an optional sustain time
+// after which it starts again. Placeholder: the stage changes are complete but
+// the curves are not built yet, so the output holds its current value (0 unless
+// held) and a release ends at the next process call.
+class ENV : public RuntimeListener, public GainEnvelope
+{
+public:
+    enum Stage
+    {
+        IDLE = 0,
+        ATTACK = 1,
+        DECAY = 2,
+        SUSTAIN = 3,
+        RELEASE = 4,
+        START = 5,
+    };
+
+    ENV(RuntimeNotifyer* notifyer, ENVData& data, const float* sine_table, const float* cosine_table,
+        const float* exp_table);
+
+    void on_runtime_changed() override {}
+
+    // The stage change at the end of a segment (or on release), reading the
+    // parameters at that sample of the block.
+    void update(int sample, bool release);
+    void process(float* out, int count);
+
+    // Restarts from the attack, starting at the current value.
+    void trigger();
+    // Starts the release segment.
+    void release();
+    // The silent voice's reset: idle, no segment, sustain not followed.
+    void reset_idle();
+
+    int get_stage() const { return stage; }
+    void set_stage(int new_stage) { stage = new_stage; }
+    bool is_idle() const { return stage == IDLE; }
+    float get_current() const { return current; }
+    ENVData& get_data() const { return data; }
+
+    void render_block(float* out, int num_samples) override { process(out, num_samples); }
+    void hold_at(float level) override;
+
+private:
+    const float* sine_table;
+    const float* cosine_table;
+    const float* exp_table;
+    float current = 0.0f;
+    float target = 0.0f;
+    bool hold = false;
+    int stage = IDLE;
+    ENVData& data;
+    float last_sustain = 0.0f;
+    bool sustain_to_target = false;
+    bool sustain_to_current = false;
+};
+}  // namespace velkora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "parameters/RuntimeNotifyer.h"
+
+#include <cstdint>
+
+namespace velkora
+{
+class ARPData;
+class RuntimeInfo;
+
+// Finds where the sixteen-step grid of the arpeggiator and step sequencer
+// starts its steps, locked to the engine clock and tempo. What a step does is
+// the voice's business.
+class ArpSequencer : public RuntimeListener
+{
+public:
+    ArpSequencer(RuntimeNotifyer* notifyer, RuntimeInfo& runtime_info, ARPData& data);
+
+    void on_runtime_changed() override {}
+
+    // Samples from start to the next step start within count, or count when
+    // none begins; a step start sets the step sample and the step counter.
+    int advance(int start, int count);
+    // The pattern starts again; the grid step found next counts as a new step.
+    void reset();
+
+    bool step_begins() const { return step_sample >= 0; }
+    // Steps counted from the start position, not reduced to the pattern.
+    int get_current_step() const { return current_step; }
+    int get_step_sample() const { return step_sample; }
+    std::int64_t get_start_position() const { return start_position; }
+    void set_start_position(std::int64_t position) { start_position = position; }
+
+private:
+    double speed_multiplier() const;
+    double swing_fraction() const;
+    int fine_shift(double samples_per_step) const;
+
+    RuntimeInfo& runtime_info;
+    ARPData& data;
+    int current_step = 0;
+    std::int64_t last_grid_step = 0;
+    int step_sample = -1;
+    int shuffle_countdown = 0;
+    bool armed = false;
+    std::int64_t start_position = 0;
+};
+}  // namespace velkora

@@ -1,0 +1,14 @@
+#include "VelkoraSynthesiserSound.h"
+
+namespace velkora
+{
+bool VelkoraSynthesiserSound::appliesToNote(int)
+{
+    return true;
+}
+
+bool VelkoraSynthesiserSound::appliesToChannel(int)
+{
+    return true;
+}
+}  // namespace velkora

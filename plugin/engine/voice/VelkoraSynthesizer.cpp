@@ -1,0 +1,188 @@
+#include "VelkoraSynthesizer.h"
+
+#include "MidiControllerHandler.h"
+#include "VelkoraSynthesiserSound.h"
+#include "VelkoraSynthesiserVoice.h"
+
+#include "data/VelkoraSynthData.h"
+
+namespace velkora
+{
+namespace
+{
+constexpr int BANK_SELECT_CONTROLLER = 0;
+constexpr int SUSTAIN_CONTROLLER = 64;
+constexpr int SOSTENUTO_CONTROLLER = 66;
+constexpr int SOFT_CONTROLLER = 67;
+// Controller values above this press a pedal.
+constexpr int PEDAL_UP_MAXIMUM = 63;
+constexpr int FIRST_CHANNEL = 1;
+constexpr int LAST_CHANNEL = 16;
+}  // namespace
+
+VelkoraSynthesizer::VelkoraSynthesizer(VelkoraSynthData* data, VelkoraSynthesiserVoice* single_voice,
+                                       VelkoraSynthesiserSound* sound, MidiControllerHandler* router)
+    : midi_learn_router(router)
+    , synth_data(data)
+    , voice(single_voice)
+{
+    addVoice(voice);
+    addSound(sound);
+    voice->set_note_stack(&note_stack);
+}
+
+void VelkoraSynthesizer::render_block(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int count)
+{
+    const juce::ScopedLock hold(lock);
+    check_program_change();
+    // Key events must see this block's clock, not the previous block's.
+    voice->update_clock();
+
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+    if (count > 0)
+    {
+        // Every event of the block takes effect before its first sample.
+        for (; event != end && (*event).samplePosition < count; ++event)
+        {
+            const auto metadata = *event;
+            if (metadata.samplePosition >= 0)
+                handle_midi_event(metadata.getMessage(), metadata.samplePosition);
+        }
+        renderVoices(buffer, 0, count);
+    }
+    for (; event != end; ++event)
+    {
+        const auto metadata = *event;
+        if (metadata.samplePosition >= 0)
+            handle_midi_event(metadata.getMessage(), metadata.samplePosition);
+    }
+}
+
+void VelkoraSynthesizer::check_program_change()
+{
+    const int counter = synth_data->get_program_change_counter();
+    if (counter == last_program_change)
+        return;
+    last_program_change = counter;
+    if (program_change_began_with_arp())
+        voice->release_all_envelopes();
+}
+
+bool VelkoraSynthesizer::program_change_began_with_arp() const
+{
+    return synth_data->get_arp_was_running();
+}
+
+void VelkoraSynthesizer::handle_midi_event(const juce::MidiMessage& message, int sample)
+{
+    const int channel = message.getChannel();
+    if (message.isNoteOn())
+    {
+        note_stack.push(message);
+        noteOn(channel, message.getNoteNumber(), message.getFloatVelocity());
+    }
+    else if (message.isNoteOff())
+    {
+        voice->release_note(message, sample);
+    }
+    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    {
+        // The voice ignores stopNote, so this does not cut the sound.
+        allNotesOff(channel, true);
+    }
+    else if (message.isPitchWheel())
+    {
+        if (channel >= FIRST_CHANNEL && channel <= LAST_CHANNEL)
+            lastPitchWheelValues[channel - FIRST_CHANNEL] = message.getPitchWheelValue();
+        handlePitchWheel(channel, message.getPitchWheelValue());
+    }
+    else if (message.isAftertouch())
+    {
+        handleAftertouch(channel, message.getNoteNumber(), message.getAfterTouchValue());
+    }
+    else if (message.isChannelPressure())
+    {
+        handleChannelPressure(channel, message.getChannelPressureValue());
+    }
+    else if (message.isController())
+    {
+        handleController(channel, message.getControllerNumber(), message.getControllerValue());
+    }
+    else if (message.isProgramChange())
+    {
+        handleProgramChange(channel, message.getProgramChangeNumber());
+    }
+}
+
+void VelkoraSynthesizer::handleMidiEvent(const juce::MidiMessage& message)
+{
+    handle_midi_event(message, 0);
+}
+
+void VelkoraSynthesizer::noteOn(int midi_channel, int midi_note_number, float velocity)
+{
+    const juce::ScopedLock hold(lock);
+    for (auto* sound : sounds)
+        if (sound->appliesToNote(midi_note_number) && sound->appliesToChannel(midi_channel))
+            startVoice(voice, sound, midi_channel, midi_note_number, velocity);
+}
+
+void VelkoraSynthesizer::handlePitchWheel(int, int wheel_value)
+{
+    const juce::ScopedLock hold(lock);
+    voice->pitchWheelMoved(wheel_value);
+}
+
+void VelkoraSynthesizer::handleController(int midi_channel, int controller_number, int controller_value)
+{
+    const bool pedal_down = controller_value > PEDAL_UP_MAXIMUM;
+    switch (controller_number)
+    {
+        case BANK_SELECT_CONTROLLER:
+            return;
+        case SUSTAIN_CONTROLLER:
+            handleSustainPedal(midi_channel, pedal_down);
+            return;
+        case SOSTENUTO_CONTROLLER:
+            handleSostenutoPedal(midi_channel, pedal_down);
+            return;
+        case SOFT_CONTROLLER:
+            handleSoftPedal(midi_channel, pedal_down);
+            return;
+        default:
+            if (midi_learn_router != nullptr)
+                midi_learn_router->handle_controller(midi_channel, controller_number, controller_value);
+            return;
+    }
+}
+
+void VelkoraSynthesizer::handleSustainPedal(int, bool is_down)
+{
+    const juce::ScopedLock hold(lock);
+    voice->set_sustain_pedal(is_down);
+}
+
+void VelkoraSynthesizer::handleSostenutoPedal(int, bool is_down)
+{
+    const juce::ScopedLock hold(lock);
+    voice->set_sostenuto_pedal(is_down);
+}
+
+void VelkoraSynthesizer::handleSoftPedal(int, bool is_down)
+{
+    soft_pedal_down = is_down;
+}
+
+void VelkoraSynthesizer::handleProgramChange(int, int program_number)
+{
+    if (program_number != synth_data->get_current_program())
+        select_and_load_program(program_number);
+}
+
+void VelkoraSynthesizer::select_and_load_program(int)
+{
+    // Seam: program files are not read yet. Once they are: select the program
+    // in the current bank and, if it is now the current program, load it.
+}
+}  // namespace velkora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace velkora
+{
+// What the voice needs from the audio processor, which implements it.
+class VoiceHost
+{
+public:
+    virtual ~VoiceHost() = default;
+
+    // The processor's copy of the host transport for the current block.
+    virtual const juce::AudioPlayHead::CurrentPositionInfo& get_play_position() const = 0;
+    // While the editor shows the oscilloscope the voice never falls silent.
+    virtual bool is_oscilloscope_open() const = 0;
+};
+}  // namespace velkora
