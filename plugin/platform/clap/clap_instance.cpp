@@ -537,22 +537,22 @@ bool ClapInstance::load_state(const clap_istream_t& stream)
 {
     if (processor == nullptr || stream.read == nullptr)
         return false;
-    juce::MemoryBlock data;
-    std::vector<char> chunk(state_read_chunk);
+    std::vector<char> data;
     for (;;)
     {
-        const std::int64_t got = stream.read(&stream, chunk.data(), chunk.size());
+        const std::size_t filled = data.size();
+        if (filled >= largest_state)
+            return false;
+        data.resize(filled + state_read_chunk);
+        const std::int64_t got = stream.read(&stream, data.data() + filled, state_read_chunk);
         if (got < 0)
             return false;
+        data.resize(filled + std::min(static_cast<std::size_t>(got), state_read_chunk));
         if (got == 0)
             break;
-        const auto size = std::min(static_cast<std::size_t>(got), chunk.size());
-        if (data.getSize() + size > largest_state)
-            return false;
-        data.append(chunk.data(), size);
     }
     const juce::MessageManagerLock lock;
-    processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    processor->setStateInformation(data.data(), static_cast<int>(data.size()));
     return true;
 }
 }  // namespace velkora::clap_wrapper

@@ -69,6 +69,7 @@ private:
         finished = false;
         shut_juce_down = true;
         loop_started = false;
+        quit_posted = false;
         thread = std::thread(
             [this]
             {
@@ -78,6 +79,9 @@ private:
                 loop_started = true;
                 loop_started.notify_all();
                 juce::MessageManager::getInstance()->runDispatchLoop();
+                // The stopping thread may still be inside its post call, which
+                // touches the message queue that shutting down deletes.
+                quit_posted.wait(false);
                 if (shut_juce_down)
                     juce::shutdownJuce_GUI();
                 finished = true;
@@ -91,10 +95,13 @@ private:
         thread.join();
     }
 
-    static void request_quit()
+    void request_quit()
     {
-        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
-            manager->stopDispatchLoop();
+        // Stopping from the message thread itself, because stopDispatchLoop()
+        // touches the MessageManager after posting, which may be gone by then.
+        juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        quit_posted = true;
+        quit_posted.notify_all();
     }
 
     std::mutex mutex;
@@ -102,6 +109,7 @@ private:
     std::atomic<bool> shut_juce_down{true};
     std::atomic<bool> finished{false};
     std::atomic<bool> loop_started{false};
+    std::atomic<bool> quit_posted{false};
 };
 
 Controller& controller()

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace wrapper_test
 {
@@ -503,6 +505,41 @@ TEST(WrapperLoading, LoadsUsesAndUnloadsRepeatedly)
         OutputEvents out;
         EXPECT_EQ(instance.render(frames, in, out).channel0[0], 1.0f);
     }
+}
+
+// Kept reachable so the child's exit sees live objects, not leaks.
+ClapLibrary* abandoned_library = nullptr;
+TestHost* abandoned_host = nullptr;
+PluginInstance* abandoned_instance = nullptr;
+
+TEST(WrapperLoading, HostExitingWithLiveInstancesEndsPromptly)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        abandoned_library = new ClapLibrary(plugin_path());
+        abandoned_host = new TestHost;
+        abandoned_instance = new PluginInstance(*abandoned_library, *abandoned_host);
+        OutputEvents out;
+        const bool rendered = abandoned_instance->ready() && abandoned_instance->activate(rate, max_frames)
+                              && abandoned_instance->render(frames, InputEvents{}, out).status == CLAP_PROCESS_CONTINUE;
+        std::exit(rendered ? 0 : 1);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::waitpid(child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the host did not end";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 }  // namespace
 }  // namespace wrapper_test
