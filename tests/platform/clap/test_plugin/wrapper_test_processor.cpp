@@ -27,14 +27,14 @@ constexpr int gain = 0;
 constexpr int echo = 3;
 constexpr int solo = 4;
 
-struct ParameterSpec
+struct ParameterDefinition
 {
     const char* name;
     float default_value;
     bool automatable;
 };
 
-constexpr std::array<ParameterSpec, parameter_count> specs{{
+constexpr std::array<ParameterDefinition, parameter_count> definitions{{
     {"Gain Level", 0.5f, true},
     {"Mix Amount", 0.25f, true},
     {"CFG Setting", 0.0f, false},
@@ -49,7 +49,7 @@ public:
         : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     {
         for (int index = 0; index < parameter_count; ++index)
-            values[static_cast<std::size_t>(index)] = specs[static_cast<std::size_t>(index)].default_value;
+            values[static_cast<std::size_t>(index)] = definitions[static_cast<std::size_t>(index)].default_value;
         startTimer(timer_interval_ms);
     }
 
@@ -68,12 +68,12 @@ public:
     void changeProgramName(int, const juce::String&) override {}
 
     int getNumParameters() override { return parameter_count; }
-    const juce::String getParameterName(int index) override { return spec(index).name; }
+    const juce::String getParameterName(int index) override { return definition(index).name; }
     float getParameter(int index) override { return value(index); }
     const juce::String getParameterText(int index) override { return juce::String(value(index) * percent, text_decimals); }
     juce::String getParameterLabel(int index) const override { return index == gain ? "pct" : ""; }
-    float getParameterDefaultValue(int index) override { return spec(index).default_value; }
-    bool isParameterAutomatable(int index) const override { return spec(index).automatable; }
+    float getParameterDefaultValue(int index) override { return definition(index).default_value; }
+    bool isParameterAutomatable(int index) const override { return definition(index).automatable; }
 
     void setParameter(int index, float new_value) override
     {
@@ -171,7 +171,7 @@ public:
 private:
     static constexpr std::size_t echo_midi_reserve_bytes = 4096;
 
-    static const ParameterSpec& spec(int index) { return specs[static_cast<std::size_t>(index)]; }
+    static const ParameterDefinition& definition(int index) { return definitions[static_cast<std::size_t>(index)]; }
     float value(int index) const { return values[static_cast<std::size_t>(index)]; }
 
     void timerCallback() override
