@@ -1,20 +1,81 @@
 #include "ENV.h"
 
 #include "data/ENVData.h"
+#include "data/LookupTables.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velkora
 {
 namespace
 {
+constexpr float pi = 3.14159265358979f;
+constexpr float two_pi = 2.0f * pi;
+// Every segment runs the table sine from its minimum (3π/2) to its maximum (5π/2).
+constexpr float phase_offset = 1.5f * pi;
+constexpr float phase_end = 2.5f * pi;
+constexpr float table_steps = static_cast<float>(LOOKUP_TABLE_STEPS_PER_UNIT);
+constexpr int last_table_index = LOOKUP_TABLE_SIZE - 1;
+
 // A sustain time at the top of its range holds until release.
-constexpr float HOLD_SUSTAIN_TIME = 1.0f;
+constexpr float hold_sustain_time = 1.0f;
+constexpr float attack_peak = 1.0f;
+constexpr int min_segment_samples = 10;
+constexpr int min_sustain_samples = 20;
+// Levels handed in from outside below this are taken as silence.
+constexpr float silence_floor = 1.0e-15f;
+
+// Segment times run exponentially from 1 ms (value 0) to 5000 ms (value 1).
+constexpr double time_curve = 4.0;
+constexpr double time_curve_span = 53.5982;  // e^4 - 1
+constexpr double time_span_ms = 4999.0;
+constexpr double min_time_ms = 1.0;
+constexpr double seconds_per_ms = 0.001;
+
+// Shape -1..1 blends the S-curve (0.1) into the late exponential rise (1.0).
+constexpr float shape_mix_span = 0.9f;
+constexpr float shape_mix_floor = 0.1f;
+// Maps -1..1 onto 0..1 once 1 is added.
+constexpr float bipolar_to_unit = 0.5f;
+
+// Keeps NaN (which fails both comparisons) and stray values out of the curves.
+float bounded(float value, float low, float high)
+{
+    return value >= low ? (value <= high ? value : high) : low;
+}
+
+float unit(float value)
+{
+    return bounded(value, 0.0f, 1.0f);
+}
 
 float value_at(const SmoothedParameter& smoothed, int sample)
 {
     const int last = smoothed.get_buffer_size() - 1;
     return last < 0 ? smoothed.get_parameter().get_value() : smoothed.get_values()[std::clamp(sample, 0, last)];
+}
+
+// Arguments reach 5π/2: one wrap past 2π, and the clamp keeps rounding at
+// either end inside the table.
+float lookup(const float* table, float x)
+{
+    if (x >= two_pi)
+        x -= two_pi;
+    return table[std::clamp(static_cast<int>(x * table_steps), 0, last_table_index)];
+}
+
+// The same, read between entries: the plain steps of the cosine inside θ
+// outweigh the growth of the phase where the S-curve flattens, and the curve
+// would run backwards by up to 3e-4 in places.
+float lookup_between(const float* table, float x)
+{
+    if (x >= two_pi)
+        x -= two_pi;
+    const float position = std::clamp(x * table_steps, 0.0f, static_cast<float>(last_table_index));
+    const int index = std::min(static_cast<int>(position), last_table_index - 1);
+    const float fraction = position - static_cast<float>(index);
+    return table[index] + (table[index + 1] - table[index]) * fraction;
 }
 }  // namespace
 
@@ -28,23 +89,43 @@ ENV::ENV(RuntimeNotifyer* runtime_notifyer, ENVData& envelope_data, const float*
 {
 }
 
-void ENV::update(int sample, bool release)
+int ENV::segment_samples(float time_value) const
 {
-    const float sustain = value_at(data.sustain_smoothed, sample);
+    const double v = unit(time_value);
+    const double ms = (std::exp(time_curve * v) - 1.0) / time_curve_span * time_span_ms + min_time_ms;
+    const double rate = sample_rate > 0.0 ? sample_rate : 0.0;
+    return std::max(min_segment_samples, static_cast<int>(ms * seconds_per_ms * rate));
+}
+
+void ENV::start_segment(float segment_target, int length, float shape)
+{
+    start = current;
+    target = segment_target;
+    shape_mix = (bounded(shape, -1.0f, 1.0f) + 1.0f) * bipolar_to_unit * shape_mix_span + shape_mix_floor;
+    segment_length = length;
+    countdown = length;
+    phase_step = pi / static_cast<float>(length);
+    hold = false;
+}
+
+void ENV::update(int sample, bool release_now)
+{
+    const float sustain = unit(value_at(data.sustain_smoothed, sample));
+    const float shape = value_at(data.shape_smoothed, sample);
     const bool has_decay = data.decay.get_value() > 0.0f;
     switch (stage)
     {
         case START:
-            target = has_decay ? 1.0f : sustain;
+            // From the current value, so that a retrigger never jumps.
+            start_segment(has_decay ? attack_peak : sustain, segment_samples(data.attack.get_value()), shape);
             sustain_to_target = !has_decay;
             sustain_to_current = false;
-            hold = false;
             stage = ATTACK;
             return;
         case ATTACK:
             if (has_decay)
             {
-                target = sustain;
+                start_segment(sustain, segment_samples(data.decay.get_value()), shape);
                 sustain_to_target = true;
                 sustain_to_current = false;
                 stage = DECAY;
@@ -52,17 +133,31 @@ void ENV::update(int sample, bool release)
             }
             [[fallthrough]];
         case DECAY:
-            target = sustain;
-            hold = data.retrigger.get_value() >= HOLD_SUSTAIN_TIME;
+        {
+            // NaN holds as well.
+            const float sustain_time = data.retrigger.get_value();
+            if (!(sustain_time < hold_sustain_time))
+            {
+                start = current;
+                target = sustain;
+                segment_length = 0;
+                countdown = 0;
+                phase_step = 0.0f;
+                hold = true;
+            }
+            else
+            {
+                start_segment(sustain, std::max(min_sustain_samples, segment_samples(sustain_time)), shape);
+            }
             sustain_to_target = false;
             sustain_to_current = true;
             stage = SUSTAIN;
             return;
+        }
         case SUSTAIN:
-            if (release)
+            if (release_now)
             {
-                target = 0.0f;
-                hold = false;
+                start_segment(0.0f, segment_samples(data.release.get_value()), shape);
                 sustain_to_target = false;
                 sustain_to_current = false;
                 stage = RELEASE;
@@ -80,11 +175,52 @@ void ENV::update(int sample, bool release)
     }
 }
 
+float ENV::curve_value() const
+{
+    const float phase = phase_step * static_cast<float>(segment_length - countdown);
+    // Rounding must not carry θ past 5π/2, where the sine turns back.
+    const float s_curve = phase + lookup_between(cosine_table, phase_offset + phase);
+    const float late_rise = phase * lookup(exp_table, phase);
+    const float theta = std::min(phase_end, phase_offset + s_curve * (1.0f - shape_mix) + late_rise * shape_mix);
+    return start + (lookup(sine_table, theta) + 1.0f) * bipolar_to_unit * (target - start);
+}
+
 void ENV::process(float* out, int count)
 {
-    std::fill(out, out + std::max(0, count), current);
-    if (stage == RELEASE)
-        update(0, false);
+    const float* sustain_values = data.sustain_smoothed.get_values();
+    const int last_sustain_index = data.sustain_smoothed.get_buffer_size() - 1;
+    for (int i = 0; i < count; ++i)
+    {
+        const float sustain = last_sustain_index < 0 ? unit(data.sustain.get_value())
+                                                     : unit(sustain_values[std::min(i, last_sustain_index)]);
+        if (sustain != last_sustain)
+        {
+            last_sustain = sustain;
+            if (sustain_to_target)
+            {
+                target = sustain;
+            }
+            else if (sustain_to_current)
+            {
+                // The held (or looping) sustain is a flat segment: moving only
+                // the current value would be undone at the next sample.
+                start = sustain;
+                target = sustain;
+                current = sustain;
+            }
+        }
+
+        // Never below 0, so that a long hold cannot wrap the counter.
+        countdown = std::max(0, countdown - 1);
+        if (countdown < 1)
+            current = target;
+        else if (phase_step != 0.0f)
+            current = curve_value();
+
+        out[i] = current;
+        if (!hold && countdown < 1)
+            update(i, false);
+    }
 }
 
 void ENV::trigger()
@@ -102,7 +238,11 @@ void ENV::release()
 void ENV::reset_idle()
 {
     stage = IDLE;
+    start = 0.0f;
     target = 0.0f;
+    phase_step = 0.0f;
+    segment_length = 0;
+    countdown = 0;
     hold = false;
     last_sustain = 0.0f;
     sustain_to_target = false;
@@ -111,6 +251,9 @@ void ENV::reset_idle()
 
 void ENV::hold_at(float level)
 {
+    // A later segment starts from this value.
+    if (!std::isfinite(level) || std::abs(level) < silence_floor)
+        level = 0.0f;
     current = level;
     last_sustain = level;
 }

@@ -8,9 +8,8 @@ namespace velkora
 class ENVData;
 
 // An attack, decay, sustain, release envelope with an optional sustain time
-// after which it starts again. Placeholder: the stage changes are complete but
-// the curves are not built yet, so the output holds its current value (0 unless
-// held) and a release ends at the next process call.
+// after which it starts again. One shape control bends every segment between a
+// soft S-curve and a late, steep rise; all curves come from the shared tables.
 class ENV : public RuntimeListener, public GainEnvelope
 {
 public:
@@ -27,6 +26,7 @@ public:
     ENV(RuntimeNotifyer* notifyer, ENVData& data, const float* sine_table, const float* cosine_table,
         const float* exp_table);
 
+    // Segment lengths are taken from the rate at each segment start.
     void on_runtime_changed() override {}
 
     // The stage change at the end of a segment (or on release), reading the
@@ -51,11 +51,20 @@ public:
     void hold_at(float level) override;
 
 private:
+    void start_segment(float segment_target, int length, float shape);
+    int segment_samples(float time_value) const;
+    float curve_value() const;
+
     const float* sine_table;
     const float* cosine_table;
     const float* exp_table;
+    float start = 0.0f;
     float current = 0.0f;
     float target = 0.0f;
+    float phase_step = 0.0f;
+    float shape_mix = 0.0f;
+    int segment_length = 0;
+    int countdown = 0;
     bool hold = false;
     int stage = IDLE;
     ENVData& data;

@@ -1,9 +1,51 @@
 #include "LFO.h"
 
+#include "data/LFOData.h"
+#include "data/LookupTables.h"
+#include "voice/RuntimeInfo.h"
+
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 
 namespace velkora
 {
+namespace
+{
+constexpr double two_pi = 6.283185307179586;
+constexpr double table_steps = LOOKUP_TABLE_STEPS_PER_UNIT;
+constexpr int last_table_index = LOOKUP_TABLE_SIZE - 1;
+
+// Bars per cycle for each speed step, slowest first.
+constexpr std::array<double, 17> bars_per_speed{
+    16.0, 12.0, 8.0, 4.0, 3.0, 2.0, 1.0, 3.0 / 4.0, 1.0 / 2.0, 1.0 / 3.0, 1.0 / 4.0, 1.0 / 8.0, 1.0 / 12.0,
+    1.0 / 16.0, 1.0 / 24.0, 1.0 / 32.0, 1.0 / 64.0};
+constexpr double fallback_bars = 1.0;
+constexpr double seconds_per_minute = 60.0;
+constexpr double bars_per_beat = 0.25;
+
+// The square wave: a steep arctangent of the sine, scaled so that it clips
+// just short of its asymptote; slow cycles get steeper edges.
+constexpr float square_steepness = 250.0f;
+constexpr float square_scale = 0.6451612903225806f;
+// Maps -1..1 onto 0..1 once 1 is added.
+constexpr float bipolar_to_unit = 0.5f;
+
+// Keeps NaN (which fails both comparisons) out of the table index.
+float unit(float value)
+{
+    return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
+}
+
+double bars_for(int speed_index)
+{
+    if (speed_index < 0 || speed_index >= static_cast<int>(bars_per_speed.size()))
+        return fallback_bars;
+    return bars_per_speed[static_cast<std::size_t>(speed_index)];
+}
+}  // namespace
+
 LFO::LFO(RuntimeNotifyer* runtime_notifyer, LFOData& lfo_data, RuntimeInfo& info, const float* sine)
     : RuntimeListener(runtime_notifyer)
     , sine_table(sine)
@@ -12,11 +54,51 @@ LFO::LFO(RuntimeNotifyer* runtime_notifyer, LFOData& lfo_data, RuntimeInfo& info
 {
 }
 
-void LFO::process(float* out, int, int count)
+void LFO::process(float* out, int start, int count)
 {
     if (count <= 0)
         return;
-    std::fill(out, out + count, 0.0f);
+
+    // Out-of-range (or NaN) speeds take the fallback without a float-to-int overflow.
+    const float speed = data.speed.get_value();
+    const int speed_index =
+        speed >= 0.0f && speed < static_cast<float>(bars_per_speed.size()) ? static_cast<int>(speed) : -1;
+    if (speed_index != last_speed_index)
+    {
+        last_speed_index = speed_index;
+        bars_per_cycle = bars_for(speed_index);
+    }
+    const float steepness = square_steepness * static_cast<float>(std::max(1.0, bars_per_cycle));
+
+    // Written as a product so that a zero, negative or broken tempo or rate
+    // stands the LFO still instead of dividing by zero.
+    const double bpm = runtime_info.bpm;
+    const double rate = get_sample_rate();
+    const bool running = std::isfinite(bpm) && bpm > 0.0 && std::isfinite(rate) && rate > 0.0;
+    const double cycles_per_sample = running ? bpm * bars_per_beat / (seconds_per_minute * rate * bars_per_cycle) : 0.0;
+
+    const float* wave_values = data.wave_smoothed.get_values();
+    const float* phase_values = data.phase_smoothed.get_values();
+    const int last = data.wave_smoothed.get_buffer_size() - 1;
+    const int last_phase = data.phase_smoothed.get_buffer_size() - 1;
+    const std::int64_t position = runtime_info.arp_clock + start;
+    for (int i = 0; i < count; ++i)
+    {
+        const float wave = last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]);
+        const float phase = last_phase < 0 ? unit(data.phase.get_value()) : unit(phase_values[std::min(i, last_phase)]);
+
+        // Phase offset and clock position wrapped together into one turn, so
+        // the index stays inside the table whatever the clock.
+        const double cycles = static_cast<double>(position + i) * cycles_per_sample;
+        double turn = cycles - std::floor(cycles) + static_cast<double>(phase);
+        turn -= std::floor(turn);
+        const int index = std::clamp(static_cast<int>(turn * two_pi * table_steps), 0, last_table_index);
+
+        float y = sine_table[index];
+        y = std::atan(y * steepness) * square_scale * wave + (1.0f - wave) * y;
+        y = std::clamp(y, -1.0f, 1.0f);
+        out[i] = (y + 1.0f) * bipolar_to_unit;
+    }
     last_value = out[count - 1];
 }
 }  // namespace velkora

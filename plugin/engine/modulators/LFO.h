@@ -7,17 +7,18 @@ namespace velkora
 class LFOData;
 class RuntimeInfo;
 
-// A tempo-locked low-frequency oscillator whose phase follows the engine clock;
-// the filter LFOs and the morph modulators share it. Placeholder: silent (0)
-// until its wave is built.
+// A tempo-locked low-frequency oscillator whose phase is a pure function of the
+// engine clock, so it lines up with the host's bars and restarts in step when
+// the position jumps; the filter LFOs and the morph modulators share it.
 class LFO : public RuntimeListener
 {
 public:
     LFO(RuntimeNotifyer* notifyer, LFOData& data, RuntimeInfo& runtime_info, const float* sine_table);
 
+    // The cycle length is taken from the rate and tempo at each call.
     void on_runtime_changed() override {}
 
-    // count samples for the block stretch that begins at start.
+    // count samples (0 to 1) for the block stretch that begins at start.
     void process(float* out, int start, int count);
 
     // The editor shows it; the silent voice sets it to 0.
@@ -29,6 +30,8 @@ private:
     const float* sine_table;
     LFOData& data;
     RuntimeInfo& runtime_info;
+    int last_speed_index = -1;
+    double bars_per_cycle = 1.0;
     float last_value = 0.0f;
 };
 }  // namespace velkora

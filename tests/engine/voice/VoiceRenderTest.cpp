@@ -20,6 +20,8 @@ using test::VoiceTest;
 TEST_F(VoiceTest, EventsInsideTheBlockActBeforeItsFirstSampleAndTheRestAfterIt)
 {
     constexpr int count = 512;
+    // The shortest release (1 ms) ends inside the next block.
+    synth_data->get_amp_env().release.set_value(0.0f);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(midi_channel, 72, static_cast<juce::uint8>(100)), -5);
     midi.addEvent(juce::MidiMessage::noteOn(midi_channel, 60, static_cast<juce::uint8>(100)), 0);
@@ -31,8 +33,7 @@ TEST_F(VoiceTest, EventsInsideTheBlockActBeforeItsFirstSampleAndTheRestAfterIt)
     render(count, midi);
     EXPECT_EQ(synth->get_note_stack().get_held_count(), 0) << "an event before the block is skipped";
     EXPECT_FLOAT_EQ(voice->get_pitch_bend(), 1.0f);
-    // Released after the block was rendered: the placeholder envelope ends a
-    // release only when it next renders.
+    // Released after the block was rendered: the release runs in the next one.
     EXPECT_EQ(amp().get_stage(), ENV::RELEASE);
 
     render(count);
@@ -77,6 +78,8 @@ TEST_P(FallingSilent, TheVoiceStopsOnceItsOutputWasSilentForTheTailUnlessSomethi
     prepare(rate, block);
     synth_data->sync.set_value(0.0f);
     synth_data->speed.set_value(1000.0f);
+    // The shortest release (10 samples here) ends inside the first block.
+    synth_data->get_amp_env().release.set_value(0.0f);
     host.oscilloscope_open = c.oscilloscope_open;
     if (c.arp_running_with_a_step)
     {

@@ -1,0 +1,175 @@
+#include "modulators/LFO.h"
+
+#include "data/LFOData.h"
+#include "data/LookupTables.h"
+#include "parameters/RuntimeNotifyer.h"
+#include "parameters/SmoothManager.h"
+#include "voice/RuntimeInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace velkora::test
+{
+namespace
+{
+constexpr int block = 512;
+constexpr int one_bar = 6;
+
+class Oscillator
+{
+public:
+    explicit Oscillator(double rate, double bpm = 120.0)
+    {
+        notifyer.set_sample_rate(rate);
+        notifyer.set_block_size(block);
+        info.bpm = bpm;
+        set(one_bar, 0.0f, 0.0f);
+    }
+
+    void set(int speed, float wave, float phase)
+    {
+        data.speed.set_value(static_cast<float>(speed));
+        data.wave.set_value(wave);
+        data.phase.set_value(phase);
+        data.wave_smoothed.smooth_value(0.0f, block);
+        data.phase_smoothed.smooth_value(0.0f, block);
+    }
+
+    // count samples from clock position clock, in stretches the way the voice
+    // asks for them: the clock stays at the block start, start moves.
+    std::vector<float> render(std::int64_t clock, int count)
+    {
+        std::vector<float> out(static_cast<std::size_t>(count));
+        for (int done = 0; done < count; done += block)
+        {
+            info.arp_clock = clock + done;
+            const int n = std::min(block, count - done);
+            const int split = n / 3;
+            lfo.process(out.data() + done, 0, split);
+            lfo.process(out.data() + done + split, split, n - split);
+        }
+        return out;
+    }
+
+    RuntimeNotifyer notifyer;
+    SmoothManager manager{&notifyer};
+    LFOData data{LFOData::LFO_PREFIX, 0, &manager, &notifyer};
+    RuntimeInfo info;
+    std::vector<float> sine = make_sine_table();
+    LFO lfo{&notifyer, data, info, sine.data()};
+};
+
+std::vector<int> upward_crossings(const std::vector<float>& out)
+{
+    std::vector<int> crossings;
+    for (std::size_t i = 1; i < out.size(); ++i)
+        if (out[i - 1] < 0.5f && out[i] >= 0.5f)
+            crossings.push_back(static_cast<int>(i));
+    return crossings;
+}
+
+// Share of the samples spent between the two plateaus of the square.
+double edge_share(const std::vector<float>& out)
+{
+    const auto edges = std::count_if(out.begin(), out.end(), [](float v) { return v > 0.05f && v < 0.95f; });
+    return static_cast<double>(edges) / static_cast<double>(out.size());
+}
+}  // namespace
+
+TEST(LFOTest, OneBarAt120BpmAnd48kHzRepeatsEvery96000SamplesOfTheClock)
+{
+    Oscillator o(48000.0);
+    const auto out = o.render(0, 3 * 96000 + 1000);
+    EXPECT_EQ(out.front(), 0.5f);
+    const auto crossings = upward_crossings(out);
+    ASSERT_GE(crossings.size(), 3u);
+    for (std::size_t k = 1; k < crossings.size(); ++k)
+        EXPECT_NEAR(crossings[k] - crossings[k - 1], 96000, 1);
+    // A quarter cycle in: the top of the sine.
+    EXPECT_NEAR(out[24000], 1.0f, 1e-6f);
+    EXPECT_NEAR(o.lfo.get_last_value(), out.back(), 0.0f);
+}
+
+TEST(LFOTest, PhaseFollowsTheAbsoluteClockAndThePhaseOffset)
+{
+    Oscillator o(48000.0);
+    const auto from_zero = o.render(0, 96000);
+    // Starting at any position gives the same samples as running up to it.
+    for (const std::int64_t position : {std::int64_t{1000}, std::int64_t{50000}, std::int64_t{96000 * 1000 + 1000}})
+    {
+        SCOPED_TRACE(position);
+        const auto jumped = o.render(position, 2000);
+        for (std::size_t i = 0; i < jumped.size(); i += 97)
+            EXPECT_NEAR(jumped[i], from_zero[static_cast<std::size_t>(position % 96000) + i], 1e-3f);
+    }
+    // A quarter phase offset starts at the top.
+    o.set(one_bar, 0.0f, 0.25f);
+    EXPECT_NEAR(o.render(0, 1).front(), 1.0f, 1e-6f);
+}
+
+TEST(LFOTest, SpeedTableSetsTheCycleInBars)
+{
+    struct Case
+    {
+        int speed;
+        double bars;
+    };
+    constexpr double rate = 48000.0;
+    constexpr double samples_per_bar = 96000.0;
+    for (const Case c : {Case{3, 4.0}, Case{7, 0.75}, Case{9, 1.0 / 3.0}, Case{16, 1.0 / 64.0}})
+    {
+        SCOPED_TRACE(c.speed);
+        Oscillator o(rate);
+        o.set(c.speed, 0.0f, 0.0f);
+        const int period = static_cast<int>(std::lround(samples_per_bar * c.bars));
+        const auto crossings = upward_crossings(o.render(0, 2 * period + 1000));
+        ASSERT_GE(crossings.size(), 2u);
+        EXPECT_NEAR(crossings[1] - crossings[0], period, 1);
+    }
+}
+
+TEST(LFOTest, FullWaveIsNearlySquareWithSteeperEdgesForSlowerSpeeds)
+{
+    Oscillator fast(48000.0);
+    fast.set(one_bar, 1.0f, 0.0f);
+    const auto one = fast.render(0, 96000);
+    Oscillator slow(48000.0);
+    slow.set(3, 1.0f, 0.0f);
+    const auto four = slow.render(0, 4 * 96000);
+
+    for (const auto* out : {&one, &four})
+    {
+        EXPECT_LT(edge_share(*out), 0.02);
+        // Half the cycle on each plateau.
+        const auto high = std::count_if(out->begin(), out->end(), [](float v) { return v >= 0.95f; });
+        EXPECT_NEAR(static_cast<double>(high) / static_cast<double>(out->size()), 0.5, 0.02);
+    }
+    EXPECT_LT(edge_share(four), 0.5 * edge_share(one));
+}
+
+TEST(LFOTest, OutputStaysWithinZeroAndOne)
+{
+    for (const double rate : {8000.0, 192000.0})
+    {
+        for (const double bpm : {0.0, -30.0, 20.0, 999.0})
+        {
+            for (int speed = 0; speed <= 16; speed += 4)
+            {
+                for (const float wave : {0.0f, 0.3f, 1.0f})
+                {
+                    Oscillator o(rate, bpm);
+                    o.set(speed, wave, 0.7f);
+                    const auto out = o.render(std::int64_t{1} << 40, 4096);
+                    EXPECT_TRUE(std::all_of(out.begin(), out.end(),
+                                            [](float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }))
+                        << "rate " << rate << " bpm " << bpm << " speed " << speed << " wave " << wave;
+                }
+            }
+        }
+    }
+}
+}  // namespace velkora::test
