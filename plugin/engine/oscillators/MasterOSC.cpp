@@ -1,49 +1,255 @@
 #include "MasterOSC.h"
 
+#include "OscillatorPitch.h"
+
 #include "voice/EngineBuffers.h"
 
+#include "TuningClient.h"
 #include "data/VelkoraSynthData.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace velkora
 {
 namespace
 {
 constexpr float SEMITONES_PER_OCTAVE = 12.0f;
+constexpr float LOWEST_GLIDE_NOTE = 1.0f;
+constexpr float HIGHEST_GLIDE_NOTE = 127.0f;
+// A full glide control is half a second.
+constexpr double GLIDE_SECONDS = 0.5;
+// Shorter glides would click; the master never glides faster.
+constexpr double SHORTEST_GLIDE = 10.0;
+constexpr double CROSSFADE_SECONDS = 0.001;
+constexpr int SHORTEST_CROSSFADE = 10;
+constexpr float INITIAL_FM_FREQUENCY = 6.0f;
+constexpr float INITIAL_SWING_FREQUENCY = 0.0f;
+// fm_multi 0..1 spreads the FM from about 2 to 8 times the oscillator.
+constexpr float FM_MULTI_RANGE = 6.0f;
+constexpr float FM_MULTI_BASE = 1.01f;
+constexpr float FM_CYCLES_BASE = 1.0f;
+constexpr float FM_SWING_HZ = 5.0f;
+constexpr float SYNC_FLAG = 1.0f;
+
+// Guard: a sample index outside the block reads its nearest end.
+float glide_at(const SmoothedParameter& glide, int sample)
+{
+    const int last = glide.get_buffer_size() - 1;
+    if (last < 0)
+        return 0.0f;
+    return std::clamp(glide.get_values()[std::clamp(sample, 0, last)], 0.0f, 1.0f);
 }
 
-MasterOSC::MasterOSC(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, OSCData& osc_data,
-                     FMData& fm, EngineBuffers& engine_buffers, const float* sine)
+int tuning_mode(const VelkoraSynthData& synth_data)
+{
+    const TuningState* tuning = synth_data.get_tuning_state();
+    return tuning != nullptr ? tuning->mode.load(std::memory_order_relaxed) : TuningState::equal_temperament;
+}
+}  // namespace
+
+MasterOSC::MasterOSC(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, OSCData& osc_data, FMData& fm,
+                     EngineBuffers& engine_buffers, const float* sine)
     : RuntimeListener(runtime_notifyer)
     , synth_data(synth)
     , data(osc_data)
     , fm_data(fm)
     , buffers(engine_buffers)
-    , sine_table(sine)
+    , cycle(runtime_notifyer)
+    , waveform(sine)
+    , fm_drift(runtime_notifyer)
+    , fm_oscillator(runtime_notifyer, sine, INITIAL_FM_FREQUENCY)
+    , swing_oscillator(runtime_notifyer, sine, INITIAL_SWING_FREQUENCY, SWING_START_PHASE)
 {
 }
 
-void MasterOSC::set_note(float note, int)
+void MasterOSC::on_runtime_changed()
 {
-    target_note = note + SEMITONES_PER_OCTAVE * synth_data.octave_offset.get_value();
+    // The members re-derive their own increments; the cycle length and with
+    // it the impulse trains are taken again at the next sample.
+    frequency = 0.0f;
+    pitch_dirty = true;
+}
+
+void MasterOSC::set_note(float note, int sample)
+{
+    // Guard: a non-finite note would poison the pitch for good.
+    if (!std::isfinite(note))
+        return;
+    note += SEMITONES_PER_OCTAVE * static_cast<float>(synth_data.octave_offset.get_value());
+    const float glide = glide_at(synth_data.glide_smoothed, sample);
+    if (glide == 0.0f)
+    {
+        // No glide: the pitch jumps, abandoning any glide still running.
+        target_note = note;
+        glide_countdown = 0;
+        pitch_dirty = true;
+        return;
+    }
+    if (note != target_note || glide_countdown > 0)
+    {
+        const int length = static_cast<int>(std::max(SHORTEST_GLIDE, glide * sample_rate * GLIDE_SECONDS));
+        note = std::clamp(note, LOWEST_GLIDE_NOTE, HIGHEST_GLIDE_NOTE);
+        // From wherever the pitch is now, linearly in semitones.
+        glide_step = (target_note - note + static_cast<float>(glide_countdown) * glide_step) / static_cast<float>(length);
+        glide_countdown = length;
+    }
+    target_note = note;
+}
+
+void MasterOSC::update_pitch(float fm_multi)
+{
+    if (glide_countdown > 0)
+    {
+        --glide_countdown;
+        recompute_pitch(fm_multi);
+    }
+    else if (target_note != note_in_use || pitch_dirty)
+    {
+        recompute_pitch(fm_multi);
+    }
+    else if (fm_multi != last_fm_multi)
+    {
+        update_fm_frequency(fm_multi);
+    }
+}
+
+void MasterOSC::recompute_pitch(float fm_multi)
+{
+    pitch_dirty = false;
+    note_in_use = target_note;
+    const float note = target_note + static_cast<float>(glide_countdown) * glide_step;
+    const float hz = note_frequency(note, synth_data.get_tuning_state(), sample_rate);
+    if (hz != frequency)
+    {
+        cycle.set_frequency(hz);
+        waveform.set_samples_per_cycle(cycle.get_samples_per_cycle());
+        frequency = hz;
+    }
+    update_fm_frequency(fm_multi);
+}
+
+void MasterOSC::update_fm_frequency(float fm_multi)
+{
+    const float fm_frequency = (fm_multi * FM_MULTI_RANGE + FM_MULTI_BASE) * frequency + frequency;
+    fm_oscillator.set_frequency(fm_frequency);
+    fm_cycles_allowed = static_cast<int>(std::floor(fm_multi * FM_MULTI_RANGE + FM_CYCLES_BASE));
+    last_fm_multi = fm_multi;
+}
+
+float MasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing)
+{
+    float fm = 0.0f;
+    bool wrapped = false;
+    if (!fm_muted)
+    {
+        const float unipolar = (1.0f - fm_oscillator.tick()) * 0.5f;
+        wrapped = fm_oscillator.has_wrapped();
+        const float modulation = fm_drift.tick() + unipolar;
+        fm = swing_oscillator.tick() * modulation;
+    }
+
+    if (fm_cycle_count > fm_cycles_allowed && fm_sync)
+    {
+        // Enough FM cycles in this master cycle: rest until the next one.
+        fm_muted = !master_cycle_completed;
+        fm_cycle_count = 0;
+    }
+    else if (master_cycle_completed)
+    {
+        fm_muted = false;
+        fm_cycle_count = 0;
+    }
+
+    if (wrapped)
+    {
+        if (!fm_muted)
+            ++fm_cycle_count;
+        const float swing = fm_swing * FM_SWING_HZ;
+        if (swing != last_swing)
+        {
+            // Without swing its sine rests at its peak, passing the FM unchanged.
+            if (swing == 0.0f)
+                swing_oscillator.set_phase(SWING_START_PHASE);
+            last_swing = swing;
+            swing_oscillator.set_frequency(swing);
+        }
+    }
+    return fm;
 }
 
 void MasterOSC::process(int count)
 {
-    count = std::min(count, buffers.get_block_size());
+    count = std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()});
     if (count <= 0)
         return;
-    for (const auto buffer : {EngineBuffers::OSCILLATOR_OUTPUTS, EngineBuffers::FM_SIGNAL, EngineBuffers::MASTER_SYNC})
+
+    const int mode = tuning_mode(synth_data);
+    if (mode != last_tuning_mode)
     {
-        const int channel = buffer == EngineBuffers::OSCILLATOR_OUTPUTS ? INDEX : 0;
-        std::fill_n(buffers.write(buffer, channel), count, 0.0f);
+        last_tuning_mode = mode;
+        pitch_dirty = true;
     }
+
+    fm_data.master_shift_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool(),
+                                                   buffers.read(EngineBuffers::LFO_OUTPUTS, INDEX), count);
+
+    const float* wave = data.wave_smoothed.get_values();
+    const float* fm_power = data.fm_power_smoothed.get_values();
+    const float* fm_multi = fm_data.fm_multi_smoothed.get_values();
+    const float* fm_swing = fm_data.fm_swing_smoothed.get_values();
+    const float* fm_phase = fm_data.fm_phase_smoothed.get_values();
+    const float* master_shift = fm_data.master_shift_smoothed.get_values();
+    const bool fm_sync = fm_data.sync.get_value_as_bool();
+
+    float* out = buffers.write(EngineBuffers::OSCILLATOR_OUTPUTS, INDEX);
+    float* fm_out = buffers.write(EngineBuffers::FM_SIGNAL, 0);
+    float* sync_out = buffers.write(EngineBuffers::MASTER_SYNC, 0);
+
+    for (int i = 0; i < count; ++i)
+    {
+        update_pitch(fm_multi[i]);
+        const double shift = static_cast<double>(master_shift[i]) * std::numbers::pi;
+        cycle.advance();
+        float value = waveform.render(cycle, shift, wave[i]);
+        const bool completed = cycle.cycle_completed();
+        sync_out[i] = completed ? SYNC_FLAG : 0.0f;
+
+        float fm = next_fm(completed, fm_sync, fm_swing[i]);
+        const float power = fm_power[i];
+        if (power != 0.0f)
+        {
+            const float depth = fm_phase[i];
+            value = (fm * fm * fm * value * depth + (1.0f - depth) * value * fm) * power + (1.0f - power) * value;
+        }
+
+        if (crossfade_countdown >= 2)
+        {
+            const float weight = static_cast<float>(crossfade_countdown - 1) / crossfade_length;
+            --crossfade_countdown;
+            value = weight * fade_from_out + (1.0f - weight) * value;
+            fm = weight * fade_from_fm + (1.0f - weight) * fm;
+        }
+        out[i] = value;
+        fm_out[i] = fm;
+    }
+    last_out = out[count - 1];
+    last_fm_out = fm_out[count - 1];
 }
 
 void MasterOSC::reset_phase()
 {
+    cycle.reset();
+    waveform.reset();
+    fm_drift.reset();
     // A running glide is abandoned: the pitch jumps to its target.
     glide_countdown = 0;
+    pitch_dirty = true;
+    fade_from_out = last_out;
+    fade_from_fm = last_fm_out;
+    const int length = std::max(SHORTEST_CROSSFADE, static_cast<int>(sample_rate * CROSSFADE_SECONDS));
+    crossfade_length = static_cast<float>(length);
+    crossfade_countdown = length;
 }
 }  // namespace velkora

@@ -1,6 +1,14 @@
 #pragma once
 
+#include "BlitWaveform.h"
+#include "PerfectCycleCounter.h"
+#include "qf_Modulate.h"
+#include "qf_SineWaveAutonom.h"
+#include "qf_SineWaveAutonomShifted.h"
+
 #include "parameters/RuntimeNotifyer.h"
+
+#include <numbers>
 
 namespace velkora
 {
@@ -10,8 +18,7 @@ class OSCData;
 class VelkoraSynthData;
 
 // Oscillator 0: follows the played note, generates the FM signal and flags the
-// start of each of its cycles for the second oscillators. Placeholder: it keeps
-// its target pitch but writes silence until its waveforms are built.
+// start of each of its cycles for the second oscillators.
 class MasterOSC : public RuntimeListener
 {
 public:
@@ -20,7 +27,7 @@ public:
     MasterOSC(RuntimeNotifyer* notifyer, VelkoraSynthData& synth_data, OSCData& data, FMData& fm_data,
               EngineBuffers& buffers, const float* sine_table);
 
-    void on_runtime_changed() override {}
+    void on_runtime_changed() override;
 
     // sample indexes the current block's smoothed glide time.
     void set_note(float note, int sample);
@@ -31,16 +38,45 @@ public:
 
     // The note the pitch heads for, octave offset included.
     float get_target_note() const { return target_note; }
+    float get_frequency() const { return frequency; }
 
 private:
     static constexpr float INITIAL_NOTE = 60.0f;
+    static constexpr double SWING_START_PHASE = std::numbers::pi / 2.0;
+
+    void update_pitch(float fm_multi);
+    void recompute_pitch(float fm_multi);
+    void update_fm_frequency(float fm_multi);
+    float next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing);
 
     VelkoraSynthData& synth_data;
     OSCData& data;
     FMData& fm_data;
     EngineBuffers& buffers;
-    const float* sine_table;
+
     int glide_countdown = 0;
+    float glide_step = 0.0f;
+    float crossfade_length = 0.0f;
+    int crossfade_countdown = 0;
+    float last_out = 0.0f;
+    float last_fm_out = 0.0f;
+    float fade_from_out = 0.0f;
+    float fade_from_fm = 0.0f;
     float target_note = INITIAL_NOTE;
+    float note_in_use = 0.0f;
+    float frequency = 0.0f;
+    float last_fm_multi = 0.0f;
+    int fm_cycles_allowed = 0;
+    int fm_cycle_count = 0;
+    bool fm_muted = false;
+    // A rate or tuning change re-derives the pitch although the note stayed.
+    bool pitch_dirty = true;
+    int last_tuning_mode = 0;
+    PerfectCycleCounter cycle;
+    BlitWaveform waveform;
+    qf_Modulate fm_drift;
+    qf_SineWaveAutonomShifted fm_oscillator;
+    qf_SineWaveAutonom swing_oscillator;
+    float last_swing = 0.0f;
 };
 }  // namespace velkora

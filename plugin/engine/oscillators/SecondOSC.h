@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BlitWaveform.h"
+#include "PerfectCycleCounter.h"
+
 #include "parameters/RuntimeNotifyer.h"
 
 namespace velkora
@@ -10,19 +13,18 @@ class OSCData;
 class VelkoraSynthData;
 
 // Oscillator 1 or 2: the played note plus its own transpose, optionally locked
-// to the master's cycle. Placeholder: it keeps its target pitch but writes
-// silence until its waveforms are built.
+// to the master's cycle.
 class SecondOSC : public RuntimeListener
 {
 public:
     SecondOSC(RuntimeNotifyer* notifyer, int index, VelkoraSynthData& synth_data, OSCData& data, FMData& fm_data,
               EngineBuffers& buffers, const float* sine_table);
 
-    void on_runtime_changed() override {}
+    void on_runtime_changed() override;
 
     // sample indexes the current block's smoothed glide time.
     void set_note(float note, int sample);
-    // count samples into its oscillator channel.
+    // count samples into its oscillator channel; the master has run before it.
     void process(int count);
     // Key sync and the silent voice's reset.
     void reset_phase();
@@ -30,18 +32,38 @@ public:
     int get_index() const { return index; }
     // The note the pitch heads for, octave offset included, transpose not.
     float get_target_note() const { return target_note; }
+    float get_frequency() const { return frequency; }
 
 private:
     static constexpr float INITIAL_NOTE = 60.0f;
+    // No transpose reaches it, so the first unison re-aligns.
+    static constexpr float NO_TRANSPOSE = -25.0f;
+
+    void update_pitch(float transpose);
+    void recompute_pitch(float transpose);
+    void follow_master(float transpose);
 
     const int index;
     VelkoraSynthData& synth_data;
     OSCData& data;
     FMData& fm_data;
     EngineBuffers& buffers;
-    const float* sine_table;
+
     int glide_countdown = 0;
+    float glide_step = 0.0f;
     float target_note = INITIAL_NOTE;
+    float last_target = INITIAL_NOTE;
+    float last_transpose = NO_TRANSPOSE;
+    float frequency = 0.0f;
     bool waiting = false;
+    float aligned_transpose = NO_TRANSPOSE;
+    float crossfade_length = 0.0f;
+    int crossfade_countdown = 0;
+    float fade_from_out = 0.0f;
+    float last_out = 0.0f;
+    bool pitch_dirty = true;
+    int last_tuning_mode = 0;
+    PerfectCycleCounter cycle;
+    BlitWaveform waveform;
 };
 }  // namespace velkora

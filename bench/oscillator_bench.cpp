@@ -1,0 +1,79 @@
+// The three oscillators with FM on, one second of audio at 48 kHz per iteration.
+
+#include "oscillators/MasterOSC.h"
+#include "oscillators/SecondOSC.h"
+#include "voice/EngineBuffers.h"
+#include "voice/RuntimeInfo.h"
+
+#include "data/VelkoraSynthData.h"
+#include "parameters/RuntimeNotifyer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace velkora
+{
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+void oscillators_with_fm(benchmark::State& state)
+{
+    RuntimeNotifyer notifyer;
+    notifyer.set_sample_rate(rate);
+    notifyer.set_block_size(block);
+    RuntimeInfo info;
+    EngineBuffers buffers;
+    buffers.set_block_size(block);
+    VelkoraSynthData data(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &info, &buffers, nullptr);
+    const float* sine = data.get_sine_table().data();
+    MasterOSC master(&notifyer, data, data.get_osc(0), data.get_fm(), buffers, sine);
+    SecondOSC second_1(&notifyer, 1, data, data.get_osc(1), data.get_fm(), buffers, sine);
+    SecondOSC second_2(&notifyer, 2, data, data.get_osc(2), data.get_fm(), buffers, sine);
+
+    data.get_fm().fm_multi.set_value(0.4f);
+    data.get_fm().fm_swing.set_value(0.5f);
+    data.get_fm().fm_phase.set_value(0.5f);
+    data.get_osc(1).octave.set_value(7.0f);
+    data.get_osc(2).octave.set_value(-12.0f);
+    for (int index = 0; index < 3; ++index)
+    {
+        data.get_osc(index).fm_power.set_value(0.7f);
+        data.get_osc(index).wave.set_value(1.5f);
+    }
+    std::vector<SmoothedParameter*> smoothed{&data.glide_smoothed, &data.get_fm().fm_multi_smoothed,
+                                             &data.get_fm().fm_swing_smoothed, &data.get_fm().fm_phase_smoothed,
+                                             &data.get_fm().master_shift_smoothed};
+    for (int index = 0; index < 3; ++index)
+        for (SmoothedParameter* s : {&data.get_osc(index).wave_smoothed, &data.get_osc(index).fm_power_smoothed,
+                                     &data.get_osc(index).octave_smoothed})
+            smoothed.push_back(s);
+    for (SmoothedParameter* s : smoothed)
+        s->smooth_value(0.0f, block);
+    master.set_note(57.0f, 0);
+    second_1.set_note(57.0f, 0);
+    second_2.set_note(57.0f, 0);
+
+    constexpr int samples_per_second = static_cast<int>(rate);
+    for (auto _ : state)
+    {
+        for (int done = 0; done < samples_per_second; done += block)
+        {
+            const int count = std::min(block, samples_per_second - done);
+            // The voice's morph smoothing fills the buffers before each stretch.
+            for (SmoothedParameter* s : smoothed)
+                s->smooth_value(0.0f, count);
+            master.process(count);
+            second_1.process(count);
+            second_2.process(count);
+        }
+        benchmark::DoNotOptimize(buffers.read(EngineBuffers::OSCILLATOR_OUTPUTS, 2)[block - 1]);
+    }
+    state.SetLabel("one second at 48 kHz in blocks of 512");
+}
+BENCHMARK(oscillators_with_fm)->Unit(benchmark::kMillisecond);
+}  // namespace
+}  // namespace velkora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "parameters/RuntimeNotifyer.h"
+
+#include <juce_core/juce_core.h>
+
+namespace velkora
+{
+// A slow random drift: held random values, renewed every few milliseconds,
+// through a heavily smoothing one-pole filter.
+class qf_Modulate : public RuntimeListener
+{
+public:
+    explicit qf_Modulate(RuntimeNotifyer* notifyer);
+
+    void on_runtime_changed() override;
+
+    float tick();
+    void reset() { state = 0.0f; }
+    float get_output() const { return state; }
+
+private:
+    static constexpr float noise_gain = 0.05f;
+    static constexpr float feedback = -0.999f;
+    static constexpr float scale = 0.0009999871f;
+
+    float state = 0.0f;
+    juce::Random random;
+    float held = 0.0f;
+    int hold_period = 0;
+    int hold_counter = 0;
+};
+}  // namespace velkora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "parameters/RuntimeNotifyer.h"
+
+namespace velkora
+{
+// A free-running sine read from the shared table; the FM swing.
+class qf_SineWaveAutonom : public RuntimeListener
+{
+public:
+    qf_SineWaveAutonom(RuntimeNotifyer* notifyer, const float* sine_table, double frequency, double start_phase);
+
+    void on_runtime_changed() override { recompute(); }
+
+    void set_frequency(double hz);
+    void set_phase(double radians) { phase = radians; }
+    float tick();
+
+    double get_frequency() const { return frequency; }
+    double get_phase() const { return phase; }
+    bool has_wrapped() const { return wrapped; }
+    float get_last_value() const { return last_value; }
+
+private:
+    void recompute();
+
+    const float* sine_table;
+    double frequency;
+    double increment = 0.0;
+    double phase;
+    bool wrapped = false;
+    float last_value = 0.0f;
+};
+}  // namespace velkora
