@@ -25,11 +25,26 @@ constexpr double SWING_OUTSIDE_TABLE = 1.0;
 // Divisor of a step for fine offsets 1 to 5; negative offsets shift the other way.
 constexpr std::array<float, 6> FINE_DIVISORS{0.0f, 8.0f, 6.0f, 3.0f, 2.0f, 1.5f};
 
+// A whole number of sixteen-step patterns.
+constexpr std::int64_t STEP_COUNT_WRAP = std::int64_t{1} << 30;
+
 // Sample counts derived from a very slow grid stay representable.
 int to_sample_count(double samples)
 {
     constexpr double largest = std::numeric_limits<int>::max() / 2;
+    if (std::isnan(samples))
+        return 0;
     return static_cast<int>(std::clamp(samples, -largest, largest));
+}
+
+// An absurd tempo saturates the step number instead of overflowing it.
+std::int64_t grid_step(double steps)
+{
+    constexpr double largest = static_cast<double>(std::int64_t{1} << 62);
+    const double whole = std::floor(steps);
+    if (!(whole > 0.0))
+        return 0;
+    return whole < largest ? static_cast<std::int64_t>(whole) : static_cast<std::int64_t>(largest);
 }
 }  // namespace
 
@@ -40,10 +55,15 @@ ArpSequencer::ArpSequencer(RuntimeNotifyer* runtime_notifyer, RuntimeInfo& info,
 {
 }
 
-double ArpSequencer::speed_multiplier() const
+ArpSequencer::GridRatio ArpSequencer::grid_ratio() const
 {
+    // Kept as a fraction so that steps on whole samples are found exactly,
+    // however far the clock has run.
     const int k = data.speed_multi.get_value_as_int();
-    return k >= 0 ? k + 1.0 : 1.0 / (1.0 - k);
+    const double multiplier_numerator = k >= 0 ? k + 1.0 : 1.0;
+    const double multiplier_denominator = k >= 0 ? 1.0 : 1.0 - k;
+    return {runtime_info.bpm * STEPS_PER_BEAT * multiplier_numerator,
+            sample_rate * SECONDS_PER_MINUTE * multiplier_denominator};
 }
 
 double ArpSequencer::swing_fraction() const
@@ -68,12 +88,12 @@ int ArpSequencer::fine_shift(double samples_per_step) const
 int ArpSequencer::advance(int start, int count)
 {
     step_sample = -1;
-    const double steps_per_sample =
-        runtime_info.bpm * STEPS_PER_BEAT * speed_multiplier() / (sample_rate * SECONDS_PER_MINUTE);
-    // Without a tempo or a rate there is no grid.
-    if (!(steps_per_sample > 0.0) || !std::isfinite(steps_per_sample))
+    const GridRatio grid = grid_ratio();
+    const double steps_per_sample = grid.numerator / grid.denominator;
+    const double samples_per_step = grid.denominator / grid.numerator;
+    // Without a usable tempo or rate there is no grid.
+    if (!(steps_per_sample > 0.0) || !std::isfinite(steps_per_sample) || !std::isfinite(samples_per_step))
         return count;
-    const double samples_per_step = 1.0 / steps_per_sample;
     const std::int64_t shift = fine_shift(samples_per_step);
     const int swing_delay = to_sample_count(std::floor(swing_fraction() * samples_per_step));
 
@@ -82,20 +102,24 @@ int ArpSequencer::advance(int start, int count)
         const std::int64_t w = runtime_info.arp_clock + start + shift + i - start_position + 1;
         if (w < 0)
             continue;
-        const auto t = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(steps_per_sample * w)));
+        const std::int64_t t = grid_step(static_cast<double>(w) * grid.numerator / grid.denominator);
         // Below 0 it only has to stay away from 0 until the next grid step.
         if (shuffle_countdown >= 0)
             --shuffle_countdown;
         if (t != last_grid_step)
         {
             last_grid_step = t;
-            shuffle_countdown = current_step % 2 != 0 ? 0 : swing_delay;
+            // Odd steps swing. Taken from the new step rather than the last
+            // started one, so that the step found at a restart is not delayed.
+            shuffle_countdown = t % 2 != 0 ? swing_delay : 0;
             armed = true;
         }
         if (armed && shuffle_countdown == 0)
         {
             step_sample = i;
-            current_step = static_cast<int>(t);
+            // Reduced by a whole number of patterns, so that the pattern step
+            // and the swing stay right and sums with the step offset cannot overflow.
+            current_step = static_cast<int>(t % STEP_COUNT_WRAP);
             return i;
         }
     }
@@ -106,6 +130,9 @@ void ArpSequencer::reset()
 {
     current_step = 0;
     shuffle_countdown = 0;
+    // Whatever grid step the clock stands on at the new start counts as new,
+    // even when it has the number last seen.
+    last_grid_step = -1;
     step_sample = data.step[0].get_value_as_bool() ? 0 : -1;
 }
 }  // namespace velkora

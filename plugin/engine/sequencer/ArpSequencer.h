@@ -33,7 +33,14 @@ public:
     void set_start_position(std::int64_t position) { start_position = position; }
 
 private:
-    double speed_multiplier() const;
+    struct GridRatio
+    {
+        double numerator;
+        double denominator;
+    };
+
+    // Steps per sample.
+    GridRatio grid_ratio() const;
     double swing_fraction() const;
     int fine_shift(double samples_per_step) const;
 
