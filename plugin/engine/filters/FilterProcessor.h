@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilterPair.h"
+
 #include "modulators/ENV.h"
 
 #include "parameters/RuntimeNotifyer.h"
@@ -13,8 +15,8 @@ class EngineBuffers;
 class FLTData;
 class VelkoraSynthData;
 
-// One of the three filter stages with its stage envelope and the envelopes of
-// its three lane inputs. Placeholder: writes silence until the filters are built.
+// One of the three filter stages: per lane a filter pair fed by an oscillator or
+// the previous stage, its stage envelope and the envelopes of its lane inputs.
 class FilterProcessor : public RuntimeListener
 {
 public:
@@ -40,11 +42,21 @@ public:
     int get_index() const { return index; }
 
 private:
+    void mix_modulation_source(int count);
+    void apply_modulation(int count);
+    // The lane's input level, enveloped unless the lane holds its level.
+    const float* prepare_level(int lane, int count);
+    void prepare_input(int lane, int count);
+    void run_lane(int lane, int type, int count);
+    void write_stage_output(int count);
+    void write_filter_mix(int count);
+
     const int index;
     VelkoraSynthData& synth_data;
     FLTData& data;
     EngineBuffers& buffers;
     std::unique_ptr<ENV> env;
     std::array<std::unique_ptr<ENV>, LANE_COUNT> input_envs;
+    std::array<std::unique_ptr<FilterPair>, LANE_COUNT> pairs;
 };
 }  // namespace velkora

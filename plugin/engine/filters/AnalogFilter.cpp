@@ -1,0 +1,131 @@
+#include "AnalogFilter.h"
+
+#include "SoftShaping.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkora
+{
+namespace
+{
+constexpr float MAX_RESONANCE = 0.99999f;
+constexpr float MIN_RESONANCE = 1e-5f;
+constexpr float CUTOFF_CURVE = 4.0f;
+// e^4 - 1: normalises the exponential curve to 0..1.
+constexpr float CUTOFF_CURVE_RANGE = 53.5982f;
+constexpr float CUTOFF_SPAN_HZ = AnalogFilter::MAX_CUTOFF_HZ - AnalogFilter::MIN_CUTOFF_HZ;
+// The tuning polynomial p = (1.8 - 0.8 f) f.
+constexpr float TUNING_LINEAR = 1.8f;
+constexpr float TUNING_QUADRATIC = 0.8f;
+// Keeps the corner at or below Nyquist: above it the tuning polynomial turns
+// negative at low rates and the ladder blows up.
+constexpr float MAX_RELATIVE_CUTOFF = 0.5f;
+constexpr float RESONANCE_SCALE_EXPONENT = 1.386249f;
+// Padé coefficients of e^t: (t² + 6t + 12) / (t² - 6t + 12).
+constexpr float PADE_LINEAR = 6.0f;
+constexpr float PADE_CONSTANT = 12.0f;
+constexpr float CUBIC_CLIP_DIVISOR = 6.0f;
+}  // namespace
+
+AnalogFilter::AnalogFilter(RuntimeNotifyer* runtime_notifyer)
+    : RuntimeListener(runtime_notifyer)
+{
+}
+
+void AnalogFilter::on_runtime_changed()
+{
+    recompute = true;
+    clear_state();
+}
+
+float AnalogFilter::cutoff_to_hz(float cutoff)
+{
+    return (std::exp(CUTOFF_CURVE * cutoff) - 1.0f) / CUTOFF_CURVE_RANGE * CUTOFF_SPAN_HZ + MIN_CUTOFF_HZ;
+}
+
+void AnalogFilter::update(float cutoff, float q)
+{
+    if (!recompute && cutoff == last_cutoff && q == last_resonance)
+        return;
+    recompute = false;
+    last_cutoff = cutoff;
+    last_resonance = q;
+    resonance = std::max(MIN_RESONANCE, q * MAX_RESONANCE);
+    const float f = std::min(MAX_RELATIVE_CUTOFF, cutoff_to_hz(cutoff) / static_cast<float>(sample_rate));
+    p = (TUNING_LINEAR - TUNING_QUADRATIC * f) * f;
+    k = 2.0f * p - 1.0f;
+    const float t = (1.0f - p) * RESONANCE_SCALE_EXPONENT;
+    r = resonance * (t * t + PADE_LINEAR * t + PADE_CONSTANT) / (t * t - PADE_LINEAR * t + PADE_CONSTANT);
+}
+
+void AnalogFilter::clear_state()
+{
+    y1 = y2 = y3 = y4 = 0.0f;
+    old_x = old_y1 = old_y2 = old_y3 = 0.0f;
+    silence_counter = 0;
+}
+
+void AnalogFilter::copy_from(const AnalogFilter& other)
+{
+    p = other.p;
+    k = other.k;
+    r = other.r;
+    resonance = other.resonance;
+    last_cutoff = other.last_cutoff;
+    last_resonance = other.last_resonance;
+    y1 = other.y1;
+    y2 = other.y2;
+    y3 = other.y3;
+    y4 = other.y4;
+    old_x = other.old_x;
+    old_y1 = other.old_y1;
+    old_y2 = other.old_y2;
+    old_y3 = other.old_y3;
+    silence_counter = other.silence_counter;
+}
+
+bool AnalogFilter::is_silent(float x)
+{
+    if (x == 0.0f && y4 == 0.0f)
+        return ++silence_counter > SILENCE_SAMPLES;
+    silence_counter = 0;
+    return false;
+}
+
+void AnalogFilter::run_poles(float input)
+{
+    y1 = soft::flush(y1);
+    y1 = p * input + p * old_x - k * y1;
+    y2 = p * y1 + p * old_y1 - k * y2;
+    y3 = p * y2 + p * old_y2 - k * y3;
+    y4 = p * y3 + p * old_y3 - k * y4;
+    y4 = soft::flush(y4 - y4 * y4 * y4 / CUBIC_CLIP_DIVISOR);
+    // The inner poles decay towards zero too; flushing them keeps denormals out.
+    y2 = soft::flush(y2);
+    y3 = soft::flush(y3);
+    old_x = input;
+    old_y1 = y1;
+    old_y2 = y2;
+    old_y3 = y3;
+}
+
+float AnalogFilter::tick_low_pass(float x)
+{
+    x = soft::flush(x);
+    if (is_silent(x))
+        return 0.0f;
+    run_poles(x - r * y4);
+    return soft::flush(soft::softclip(soft::softsum(y4, y3 * resonance)));
+}
+
+float AnalogFilter::tick_high_pass(float x)
+{
+    x = soft::flush(x);
+    if (is_silent(x))
+        return 0.0f;
+    const float input = soft::flush(x - r * y4);
+    run_poles(input);
+    return soft::flush(std::clamp(input - y4, -1.0f, 1.0f));
+}
+}  // namespace velkora

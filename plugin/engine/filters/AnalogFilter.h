@@ -1,0 +1,55 @@
+#pragma once
+
+#include "parameters/RuntimeNotifyer.h"
+
+namespace velkora
+{
+// A four-pole ladder core with empirical cutoff tuning, a rational resonance
+// scaling and a cubic soft clip in the last pole.
+class AnalogFilter : public RuntimeListener
+{
+public:
+    static constexpr float MIN_CUTOFF_HZ = 35.0f;
+    static constexpr float MAX_CUTOFF_HZ = 22000.0f;
+    // Digital silence for this many samples stops the ladder from computing.
+    static constexpr int SILENCE_SAMPLES = 50;
+
+    explicit AnalogFilter(RuntimeNotifyer* notifyer);
+
+    void on_runtime_changed() override;
+
+    // Maps the 0..1 cutoff parameter exponentially onto 35..22000 Hz.
+    static float cutoff_to_hz(float cutoff);
+
+    // Recomputes the coefficients only when cutoff or resonance moved or a recompute is pending.
+    void update(float cutoff, float resonance);
+    void request_recompute() { recompute = true; }
+    void clear_state();
+    void copy_from(const AnalogFilter& other);
+
+    float tick_low_pass(float x);
+    float tick_high_pass(float x);
+
+private:
+    bool is_silent(float x);
+    // The four poles on the feedback-corrected input; leaves y4 in state.
+    void run_poles(float input);
+
+    float p = 1.0f;
+    float k = 1.0f;
+    float r = 1.0f;
+    float y1 = 0.0f;
+    float y2 = 0.0f;
+    float y3 = 0.0f;
+    float y4 = 0.0f;
+    float old_x = 0.0f;
+    float old_y1 = 0.0f;
+    float old_y2 = 0.0f;
+    float old_y3 = 0.0f;
+    float last_cutoff = 1000.0f;
+    float resonance = 1.0f;
+    float last_resonance = 0.99999f;
+    bool recompute = true;
+    int silence_counter = 0;
+};
+}  // namespace velkora
