@@ -3,6 +3,7 @@
 #include "voice/EngineBuffers.h"
 
 #include "data/EQData.h"
+#include "data/VelkoraSynthData.h"
 
 #include <algorithm>
 
@@ -14,6 +15,8 @@ EQBank::EQBank(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, EQDat
     , synth_data(synth)
     , data(eq_data)
     , buffers(engine_buffers)
+    , left(std::make_unique<EQProcessor>(runtime_notifyer, synth, eq_data, engine_buffers))
+    , right(std::make_unique<EQProcessor>(runtime_notifyer, synth, eq_data, engine_buffers))
 {
     for (int band = 0; band < BAND_COUNT; ++band)
         band_envs[static_cast<std::size_t>(band)] =
@@ -25,8 +28,27 @@ void EQBank::process(int count)
     count = std::min(count, buffers.get_block_size());
     if (count <= 0)
         return;
-    for (int channel = 0; channel < EngineBuffers::channel_count(EngineBuffers::FILTER_MIX); ++channel)
-        std::fill_n(buffers.write(EngineBuffers::FILTER_MIX, channel), count, 0.0f);
+    prepare_band_levels(count);
+    left->process(buffers.write(EngineBuffers::FILTER_MIX, 0), count);
+    if (synth_data.stereo.get_value_as_bool())
+        right->process(buffers.write(EngineBuffers::FILTER_MIX, 1), count);
+    // Seam: with the oscilloscope open, it receives the processed left channel here.
+}
+
+void EQBank::prepare_band_levels(int count)
+{
+    for (int band = 0; band < BAND_COUNT; ++band)
+    {
+        float* level = buffers.write(EngineBuffers::EQ_BAND_LEVELS, band);
+        SmoothedParameter* smoothed = data.velocity.get_smoothed(band);
+        if (smoothed == nullptr)
+        {
+            std::fill_n(level, count, data.velocity[band].get_value());
+            continue;
+        }
+        smoothed->apply_gain(!data.hold[band].get_value_as_bool(), *band_envs[static_cast<std::size_t>(band)], level,
+                             count);
+    }
 }
 
 void EQBank::trigger()
@@ -45,5 +67,7 @@ void EQBank::reset()
 {
     for (auto& env : band_envs)
         env->reset_idle();
+    left->clear_state();
+    right->clear_state();
 }
 }  // namespace velkora

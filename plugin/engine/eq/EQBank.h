@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EQProcessor.h"
 #include "modulators/ENV.h"
 
 #include "parameters/RuntimeNotifyer.h"
@@ -14,8 +15,7 @@ class EQData;
 class VelkoraSynthData;
 
 // The seven-band enveloped EQ between the filter section and the effects,
-// processing the filter mix in place. Placeholder: leaves silence until the
-// bands are built.
+// processing the filter mix in place: one processor per channel.
 class EQBank : public RuntimeListener
 {
 public:
@@ -34,11 +34,16 @@ public:
     void reset();
 
     ENV& get_band_env(int band) const { return *band_envs[static_cast<std::size_t>(band)]; }
+    EQProcessor& get_processor(int channel) const { return channel == 0 ? *left : *right; }
 
 private:
+    void prepare_band_levels(int count);
+
     VelkoraSynthData& synth_data;
     EQData& data;
     EngineBuffers& buffers;
     std::array<std::unique_ptr<ENV>, BAND_COUNT> band_envs;
+    std::unique_ptr<EQProcessor> left;
+    std::unique_ptr<EQProcessor> right;
 };
 }  // namespace velkora

@@ -18,9 +18,11 @@ constexpr float CUTOFF_SPAN_HZ = AnalogFilter::MAX_CUTOFF_HZ - AnalogFilter::MIN
 // The tuning polynomial p = (1.8 - 0.8 f) f.
 constexpr float TUNING_LINEAR = 1.8f;
 constexpr float TUNING_QUADRATIC = 0.8f;
-// Keeps the corner at or below Nyquist: above it the tuning polynomial turns
-// negative at low rates and the ladder blows up.
-constexpr float MAX_RELATIVE_CUTOFF = 0.5f;
+// The tuning polynomial expects the corner relative to Nyquist (0..1).
+constexpr float NYQUIST_FACTOR = 2.0f;
+// Just below Nyquist: at 1 the one-pole sections sit on the unit circle, and
+// above it the polynomial turns negative and the ladder blows up (low rates).
+constexpr float MAX_RELATIVE_CUTOFF = 0.98f;
 constexpr float RESONANCE_SCALE_EXPONENT = 1.386249f;
 // Padé coefficients of e^t: (t² + 6t + 12) / (t² - 6t + 12).
 constexpr float PADE_LINEAR = 6.0f;
@@ -51,8 +53,23 @@ void AnalogFilter::update(float cutoff, float q)
     recompute = false;
     last_cutoff = cutoff;
     last_resonance = q;
-    resonance = std::max(MIN_RESONANCE, q * MAX_RESONANCE);
-    const float f = std::min(MAX_RELATIVE_CUTOFF, cutoff_to_hz(cutoff) / static_cast<float>(sample_rate));
+    set_coefficients(cutoff_to_hz(cutoff), std::max(MIN_RESONANCE, q * MAX_RESONANCE));
+}
+
+void AnalogFilter::update_hz(float hz, float q)
+{
+    if (!recompute && hz == last_cutoff && q == last_resonance)
+        return;
+    recompute = false;
+    last_cutoff = hz;
+    last_resonance = q;
+    set_coefficients(hz, q);
+}
+
+void AnalogFilter::set_coefficients(float hz, float q)
+{
+    resonance = q;
+    const float f = std::min(MAX_RELATIVE_CUTOFF, NYQUIST_FACTOR * hz / static_cast<float>(sample_rate));
     p = (TUNING_LINEAR - TUNING_QUADRATIC * f) * f;
     k = 2.0f * p - 1.0f;
     const float t = (1.0f - p) * RESONANCE_SCALE_EXPONENT;

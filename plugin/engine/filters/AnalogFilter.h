@@ -23,6 +23,8 @@ public:
 
     // Recomputes the coefficients only when cutoff or resonance moved or a recompute is pending.
     void update(float cutoff, float resonance);
+    // The same for a corner given in Hz, with the resonance used as given.
+    void update_hz(float hz, float resonance);
     void request_recompute() { recompute = true; }
     void clear_state();
     void copy_from(const AnalogFilter& other);
@@ -31,6 +33,7 @@ public:
     float tick_high_pass(float x);
 
 private:
+    void set_coefficients(float hz, float q);
     bool is_silent(float x);
     // The four poles on the feedback-corrected input; leaves y4 in state.
     void run_poles(float input);

@@ -17,13 +17,13 @@ namespace
 {
 constexpr double TWO_PI = 6.283185307179586;
 
-// Steady-state gain of the pair's low pass for a sine at hz, measured after the transient.
-double low_pass_gain(double rate, float cutoff, double hz)
+// Steady-state gain of one of the pair's responses for a sine at hz, measured after the transient.
+double response_gain(int type, double rate, float cutoff, double hz)
 {
     RuntimeNotifyer notifyer;
     notifyer.set_sample_rate(rate);
     FilterPair pair(&notifyer);
-    pair.set_type(FilterPair::LOW_PASS);
+    pair.set_type(type);
     constexpr float amplitude = 0.25f;
     const auto total = static_cast<std::size_t>(rate * 2.0);
     std::vector<float> out(total);
@@ -31,10 +31,20 @@ double low_pass_gain(double rate, float cutoff, double hz)
     {
         pair.update(cutoff, 0.0f);
         const auto x = amplitude * static_cast<float>(std::sin(TWO_PI * hz * static_cast<double>(i) / rate));
-        out[i] = pair.low_pass(x);
+        switch (type)
+        {
+        case FilterPair::HIGH_PASS: out[i] = pair.high_pass(x); break;
+        case FilterPair::BAND_PASS: out[i] = pair.band_pass(x); break;
+        default: out[i] = pair.low_pass(x); break;
+        }
     }
     const auto half = total / 2;
     return amplitude_at(out, rate, hz, half, half) / amplitude;
+}
+
+double low_pass_gain(double rate, float cutoff, double hz)
+{
+    return response_gain(FilterPair::LOW_PASS, rate, cutoff, hz);
 }
 }  // namespace
 
@@ -78,19 +88,46 @@ TEST(FilterCore, CutoffParameterSpansThirtyFiveHzToTwentyTwoKilohertz)
     EXPECT_NEAR(AnalogFilter::cutoff_to_hz(1.0f), 22000.0f, 1.0f);
 }
 
-// The ladder's tuning puts the measured corner about an octave below the mapped
-// frequency; these bounds pin that down so a retuning shows up here.
+// Low pass sums a four-pole and an eight-pole ladder, so at the corner the
+// response has fallen by roughly 12 dB; an octave's mistuning either way is far
+// outside these bounds. At the top the corner sits just below Nyquist.
 TEST(FilterCore, LowPassCornerFollowsCutoffExtremes)
 {
-    constexpr double rate = 44100.0;
-    const double floor_passband = low_pass_gain(rate, 0.0f, 2.0);
-    EXPECT_GT(decibels(low_pass_gain(rate, 0.0f, 10.0) / floor_passband), -9.0);
-    EXPECT_LT(decibels(low_pass_gain(rate, 0.0f, 35.0) / floor_passband), -18.0);
-    EXPECT_LT(decibels(low_pass_gain(rate, 0.0f, 140.0) / floor_passband), -60.0);
+    constexpr double rate = 48000.0;
+    for (float cutoff : {0.0f, 0.6f})
+    {
+        const double corner = AnalogFilter::cutoff_to_hz(cutoff);
+        const double passband = low_pass_gain(rate, cutoff, corner / 8.0);
+        const auto relative_db = [&](double hz) { return decibels(low_pass_gain(rate, cutoff, hz) / passband); };
+        EXPECT_GT(relative_db(corner / 2.0), -6.0) << cutoff;
+        EXPECT_LT(relative_db(corner), -6.0) << cutoff;
+        EXPECT_GT(relative_db(corner), -18.0) << cutoff;
+        EXPECT_LT(relative_db(corner * 4.0), -30.0) << cutoff;
+    }
 
     const double top_passband = low_pass_gain(rate, 1.0f, 1000.0);
-    EXPECT_GT(decibels(low_pass_gain(rate, 1.0f, 10000.0) / top_passband), -9.0);
-    EXPECT_LT(decibels(low_pass_gain(rate, 1.0f, 20000.0) / top_passband), -30.0);
+    EXPECT_GT(decibels(low_pass_gain(rate, 1.0f, 11000.0) / top_passband), -3.0);
+    EXPECT_GT(decibels(low_pass_gain(rate, 1.0f, 22000.0) / top_passband), -6.0);
+    EXPECT_LT(decibels(low_pass_gain(rate, 0.93f, 22000.0) / top_passband), -6.0);
+}
+
+// The high pass is the input minus the ladder: it rises towards the corner and
+// passes everything above it. Band pass is that high pass into a low pass.
+TEST(FilterCore, HighPassAndBandPassKeepWhatTheirNamesSay)
+{
+    constexpr double rate = 48000.0;
+    constexpr float cutoff = 0.6f;
+    const double corner = AnalogFilter::cutoff_to_hz(cutoff);
+    const auto gain_db = [&](int type, double hz) { return decibels(response_gain(type, rate, cutoff, hz)); };
+
+    const double high_passband = gain_db(FilterPair::HIGH_PASS, corner * 4.0);
+    EXPECT_NEAR(high_passband, 0.0, 1.0);
+    EXPECT_LT(gain_db(FilterPair::HIGH_PASS, corner / 8.0), high_passband - 6.0);
+    EXPECT_LT(gain_db(FilterPair::HIGH_PASS, corner / 32.0), high_passband - 18.0);
+
+    const double band_peak = gain_db(FilterPair::BAND_PASS, corner / 2.0);
+    EXPECT_LT(gain_db(FilterPair::BAND_PASS, corner / 32.0), band_peak - 18.0);
+    EXPECT_LT(gain_db(FilterPair::BAND_PASS, corner * 2.0), band_peak - 12.0);
 }
 
 TEST(FilterCore, TopCutoffStaysStableAtLowRates)

@@ -1,0 +1,119 @@
+#include "qf_Chorus.h"
+
+#include "filters/SoftShaping.h"
+#include "oscillators/SineTable.h"
+
+#include "data/CHRData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkora
+{
+namespace
+{
+constexpr double HALF_PI = 1.5707963267948966;
+constexpr double PI = 3.141592653589793;
+constexpr float HALF_PI_F = 1.5707963f;
+// The sweep reaches at most half the line on the left and slightly less on the right.
+constexpr double LEFT_DEPTH_HZ = 164.81;
+constexpr double RIGHT_DEPTH_HZ = 165.91;
+constexpr float MODULATION_SCALE = 0.8f;
+constexpr float DEPTH_SCALE = 0.9f;
+constexpr float DEPTH_FLOOR = 0.1f;
+constexpr float MIN_PAN_GAIN = 1e-5f;
+
+struct TapWeights
+{
+    float w1, w2, w3, w4;
+};
+}  // namespace
+
+qf_Chorus::qf_Chorus(RuntimeNotifyer* runtime_notifyer, CHRData& chorus_data, const float* sine)
+    : RuntimeListener(runtime_notifyer)
+    , data(chorus_data)
+    , sine_table(sine)
+{
+    for (int index = 0; index < SINE_COUNT; ++index)
+        sines[static_cast<std::size_t>(index)] =
+            std::make_unique<qf_SineWaveAutonom>(runtime_notifyer, sine, SINE_HZ[static_cast<std::size_t>(index)], 0.0);
+    resize();
+}
+
+void qf_Chorus::on_runtime_changed()
+{
+    if (sample_rate != sized_rate)
+        resize();
+}
+
+void qf_Chorus::resize()
+{
+    sized_rate = sample_rate;
+    const auto length = static_cast<std::size_t>(std::max(2, static_cast<int>(sample_rate / LINE_HZ)));
+    left_line.assign(length, 0.0f);
+    right_line.assign(length, 0.0f);
+    write_index = 0;
+}
+
+void qf_Chorus::clear()
+{
+    std::fill(left_line.begin(), left_line.end(), 0.0f);
+    std::fill(right_line.begin(), right_line.end(), 0.0f);
+}
+
+float qf_Chorus::read_tap(const std::vector<float>& line, float depth, float weight) const
+{
+    const auto length = static_cast<float>(line.size());
+    float position = static_cast<float>(write_index) - depth * weight + 1.0f;
+    position = std::fmod(position, length);
+    if (position < 0.0f)
+        position += length;
+    auto first = static_cast<std::size_t>(position);
+    if (first >= line.size())
+        first = 0;
+    const std::size_t second = first + 1 < line.size() ? first + 1 : 0;
+    const float fraction = position - std::floor(position);
+    return line[first] + (line[second] - line[first]) * fraction;
+}
+
+void qf_Chorus::process(const float* in_left, const float* in_right, float* out_left, float* out_right, int count)
+{
+    const bool stereo = in_right != nullptr && out_right != nullptr;
+    const float* modulation = data.modulation_smoothed.get_values();
+    const float* pan = data.pan_smoothed.get_values();
+    const auto left_span = static_cast<float>(sample_rate / LEFT_DEPTH_HZ);
+    const auto right_span = static_cast<float>(sample_rate / RIGHT_DEPTH_HZ);
+    for (int i = 0; i < count; ++i)
+    {
+        std::array<float, SINE_COUNT> s{};
+        for (std::size_t index = 0; index < sines.size(); ++index)
+            s[index] = sines[index]->tick();
+        const double phase = sines[0]->get_phase();
+        const float q1 = sine_table_at(sine_table, phase + HALF_PI);
+        const float q2 = sine_table_at(sine_table, phase + PI);
+        const float q3 = sine_table_at(sine_table, phase + 3.0 * HALF_PI);
+
+        const float d = MODULATION_SCALE * modulation[i];
+        const float o = DEPTH_SCALE * d + DEPTH_FLOOR;
+        const TapWeights w{(0.3f * s[1] + 0.7f * s[0] + 1.0f) * 0.5f, (0.6f * s[2] + 0.3f * q1 + 1.0f) * 0.5f,
+                           (0.5f * s[3] + 0.4f * q2 + 1.0f) * 0.5f, (0.4f * s[4] + 0.6f * q3 + 1.0f) * 0.5f};
+        const float phi = (pan[i] + 1.0f) * 0.5f * HALF_PI_F;
+        const float mix = std::min(2.0f * d, 1.0f);
+
+        const auto side = [&](std::vector<float>& line, float depth, float pan_gain, float in) -> float
+        {
+            const float wet = read_tap(line, depth, w.w1) * 0.5f + read_tap(line, depth, w.w2) / 3.0f
+                              + read_tap(line, depth, w.w3) * 0.25f + read_tap(line, depth, w.w4) / 5.0f;
+            line[static_cast<std::size_t>(write_index)] =
+                soft::flush(soft::softsum(in, std::max(MIN_PAN_GAIN, pan_gain) * wet * d));
+            return (1.0f - mix) * in + mix * wet;
+        };
+        out_left[i] = side(left_line, left_span * o, std::sin(phi), in_left[i]);
+        if (stereo)
+            out_right[i] = side(right_line, right_span * o, std::cos(phi), in_right[i]);
+
+        if (++write_index >= static_cast<int>(left_line.size()))
+            write_index = 0;
+    }
+}
+}  // namespace velkora
