@@ -1,4 +1,4 @@
-#include "harness_test_support.h"
+#include "PluginHarnessFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,67 +12,6 @@ namespace harness_test
 {
 namespace
 {
-constexpr int host_entry_count = 352;
-constexpr unsigned automatable_flag = 32;
-
-struct Listed
-{
-    unsigned id;
-    std::string name;
-    double min, max, value;
-    unsigned flags;
-};
-
-class PluginThroughHarness : public testing::Test
-{
-protected:
-    PluginThroughHarness()
-        : home(make_temporary_folder())
-    {
-    }
-
-    HarnessResult run(const std::vector<std::string>& arguments, const std::string& input = {},
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(60000))
-    {
-        HarnessCall call;
-        call.arguments.push_back(VELKORA_PLUGIN_PATH);
-        call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
-        call.input = input;
-        // Headless, and never near the real home folder.
-        call.environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "DISPLAY="};
-        call.time_limit = limit;
-        return run_harness(call);
-    }
-
-    std::vector<Listed> inspect()
-    {
-        const HarnessResult result = run({"inspect"});
-        EXPECT_EQ(result.exit_code, 0);
-        std::vector<Listed> listed;
-        for (const std::string& line : lines_starting_with(result.output, ""))
-        {
-            std::istringstream fields(line);
-            Listed entry;
-            std::string field;
-            std::getline(fields, field, '\t');
-            entry.id = static_cast<unsigned>(std::stoul(field));
-            std::getline(fields, entry.name, '\t');
-            fields >> entry.min >> entry.max >> entry.value >> entry.flags;
-            listed.push_back(entry);
-        }
-        return listed;
-    }
-
-    static std::vector<float> samples_of(const HarnessResult& result)
-    {
-        std::vector<float> samples((result.output.size() - ready_line.size()) / sizeof(float));
-        std::memcpy(samples.data(), result.output.data() + ready_line.size(), samples.size() * sizeof(float));
-        return samples;
-    }
-
-    std::string home;
-};
-
 TEST_F(PluginThroughHarness, InspectListsTheHostParametersInTableOrder)
 {
     const std::vector<Listed> listed = inspect();
