@@ -4,7 +4,6 @@
 
 #include "voice/EngineBuffers.h"
 
-#include "TuningClient.h"
 #include "data/VelkoraSynthData.h"
 
 #include <algorithm>
@@ -15,15 +14,8 @@ namespace velkora
 {
 namespace
 {
-constexpr float SEMITONES_PER_OCTAVE = 12.0f;
-constexpr float LOWEST_GLIDE_NOTE = 1.0f;
-constexpr float HIGHEST_GLIDE_NOTE = 127.0f;
-// A full glide control is half a second.
-constexpr double GLIDE_SECONDS = 0.5;
 // Shorter glides would click; the master never glides faster.
 constexpr double SHORTEST_GLIDE = 10.0;
-constexpr double CROSSFADE_SECONDS = 0.001;
-constexpr int SHORTEST_CROSSFADE = 10;
 constexpr float INITIAL_FM_FREQUENCY = 6.0f;
 constexpr float INITIAL_SWING_FREQUENCY = 0.0f;
 // fm_multi 0..1 spreads the FM from about 2 to 8 times the oscillator.
@@ -33,20 +25,6 @@ constexpr float FM_CYCLES_BASE = 1.0f;
 constexpr float FM_SWING_HZ = 5.0f;
 constexpr float SYNC_FLAG = 1.0f;
 
-// Guard: a sample index outside the block reads its nearest end.
-float glide_at(const SmoothedParameter& glide, int sample)
-{
-    const int last = glide.get_buffer_size() - 1;
-    if (last < 0)
-        return 0.0f;
-    return std::clamp(glide.get_values()[std::clamp(sample, 0, last)], 0.0f, 1.0f);
-}
-
-int tuning_mode(const VelkoraSynthData& synth_data)
-{
-    const TuningState* tuning = synth_data.get_tuning_state();
-    return tuning != nullptr ? tuning->mode.load(std::memory_order_relaxed) : TuningState::equal_temperament;
-}
 }  // namespace
 
 MasterOSC::MasterOSC(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, OSCData& osc_data, FMData& fm,
@@ -74,38 +52,17 @@ void MasterOSC::on_runtime_changed()
 
 void MasterOSC::set_note(float note, int sample)
 {
-    // Guard: a non-finite note would poison the pitch for good.
-    if (!std::isfinite(note))
-        return;
-    note += SEMITONES_PER_OCTAVE * static_cast<float>(synth_data.octave_offset.get_value());
-    const float glide = glide_at(synth_data.glide_smoothed, sample);
-    if (glide == 0.0f)
-    {
-        // No glide: the pitch jumps, abandoning any glide still running.
-        target_note = note;
-        glide_countdown = 0;
+    if (aim_glide(glide, note, synth_data, sample, sample_rate, SHORTEST_GLIDE))
         pitch_dirty = true;
-        return;
-    }
-    if (note != target_note || glide_countdown > 0)
-    {
-        const int length = static_cast<int>(std::max(SHORTEST_GLIDE, glide * sample_rate * GLIDE_SECONDS));
-        note = std::clamp(note, LOWEST_GLIDE_NOTE, HIGHEST_GLIDE_NOTE);
-        // From wherever the pitch is now, linearly in semitones.
-        glide_step = (target_note - note + static_cast<float>(glide_countdown) * glide_step) / static_cast<float>(length);
-        glide_countdown = length;
-    }
-    target_note = note;
 }
 
 void MasterOSC::update_pitch(float fm_multi)
 {
-    if (glide_countdown > 0)
+    if (glide.advance())
     {
-        --glide_countdown;
         recompute_pitch(fm_multi);
     }
-    else if (target_note != note_in_use || pitch_dirty)
+    else if (glide.get_target() != note_in_use || pitch_dirty)
     {
         recompute_pitch(fm_multi);
     }
@@ -118,9 +75,8 @@ void MasterOSC::update_pitch(float fm_multi)
 void MasterOSC::recompute_pitch(float fm_multi)
 {
     pitch_dirty = false;
-    note_in_use = target_note;
-    const float note = target_note + static_cast<float>(glide_countdown) * glide_step;
-    const float hz = note_frequency(note, synth_data.get_tuning_state(), sample_rate);
+    note_in_use = glide.get_target();
+    const float hz = note_frequency(glide.get_current(), synth_data.get_tuning_state(), sample_rate);
     if (hz != frequency)
     {
         cycle.set_frequency(hz);
@@ -217,19 +173,12 @@ void MasterOSC::process(int count)
         sync_out[i] = completed ? SYNC_FLAG : 0.0f;
 
         float fm = next_fm(completed, fm_sync, fm_swing[i]);
-        const float power = fm_power[i];
-        if (power != 0.0f)
+        value = apply_fm(value, fm, fm_phase[i], fm_power[i]);
+        if (fade.is_running())
         {
-            const float depth = fm_phase[i];
-            value = (fm * fm * fm * value * depth + (1.0f - depth) * value * fm) * power + (1.0f - power) * value;
-        }
-
-        if (crossfade_countdown >= 2)
-        {
-            const float weight = static_cast<float>(crossfade_countdown - 1) / crossfade_length;
-            --crossfade_countdown;
-            value = weight * fade_from_out + (1.0f - weight) * value;
-            fm = weight * fade_from_fm + (1.0f - weight) * fm;
+            const float weight = fade.next_weight();
+            value = ResetCrossfade::blend(weight, fade_from_out, value);
+            fm = ResetCrossfade::blend(weight, fade_from_fm, fm);
         }
         out[i] = value;
         fm_out[i] = fm;
@@ -244,12 +193,10 @@ void MasterOSC::reset_phase()
     waveform.reset();
     fm_drift.reset();
     // A running glide is abandoned: the pitch jumps to its target.
-    glide_countdown = 0;
+    glide.stop();
     pitch_dirty = true;
     fade_from_out = last_out;
     fade_from_fm = last_fm_out;
-    const int length = std::max(SHORTEST_CROSSFADE, static_cast<int>(sample_rate * CROSSFADE_SECONDS));
-    crossfade_length = static_cast<float>(length);
-    crossfade_countdown = length;
+    fade.start(sample_rate);
 }
 }  // namespace velkora

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "BlitWaveform.h"
+#include "NoteGlide.h"
 #include "PerfectCycleCounter.h"
+#include "ResetCrossfade.h"
 #include "qf_Modulate.h"
 #include "qf_SineWaveAutonom.h"
 #include "qf_SineWaveAutonomShifted.h"
@@ -37,7 +39,7 @@ public:
     void reset_phase();
 
     // The note the pitch heads for, octave offset included.
-    float get_target_note() const { return target_note; }
+    float get_target_note() const { return glide.get_target(); }
     float get_frequency() const { return frequency; }
 
 private:
@@ -54,15 +56,12 @@ private:
     FMData& fm_data;
     EngineBuffers& buffers;
 
-    int glide_countdown = 0;
-    float glide_step = 0.0f;
-    float crossfade_length = 0.0f;
-    int crossfade_countdown = 0;
+    NoteGlide glide{INITIAL_NOTE};
+    ResetCrossfade fade;
     float last_out = 0.0f;
     float last_fm_out = 0.0f;
     float fade_from_out = 0.0f;
     float fade_from_fm = 0.0f;
-    float target_note = INITIAL_NOTE;
     float note_in_use = 0.0f;
     float frequency = 0.0f;
     float last_fm_multi = 0.0f;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "BlitWaveform.h"
+#include "NoteGlide.h"
 #include "PerfectCycleCounter.h"
+#include "ResetCrossfade.h"
 
 #include "parameters/RuntimeNotifyer.h"
 
@@ -31,7 +33,7 @@ public:
 
     int get_index() const { return index; }
     // The note the pitch heads for, octave offset included, transpose not.
-    float get_target_note() const { return target_note; }
+    float get_target_note() const { return glide.get_target(); }
     float get_frequency() const { return frequency; }
 
 private:
@@ -49,16 +51,13 @@ private:
     FMData& fm_data;
     EngineBuffers& buffers;
 
-    int glide_countdown = 0;
-    float glide_step = 0.0f;
-    float target_note = INITIAL_NOTE;
+    NoteGlide glide{INITIAL_NOTE};
     float last_target = INITIAL_NOTE;
     float last_transpose = NO_TRANSPOSE;
     float frequency = 0.0f;
     bool waiting = false;
     float aligned_transpose = NO_TRANSPOSE;
-    float crossfade_length = 0.0f;
-    int crossfade_countdown = 0;
+    ResetCrossfade fade;
     float fade_from_out = 0.0f;
     float last_out = 0.0f;
     bool pitch_dirty = true;

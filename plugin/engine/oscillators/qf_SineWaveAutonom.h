@@ -4,11 +4,13 @@
 
 namespace velkora
 {
-// A free-running sine read from the shared table; the FM swing.
+// A free-running sine read from the shared table; the FM swing and the chorus sweeps.
 class qf_SineWaveAutonom : public RuntimeListener
 {
 public:
-    qf_SineWaveAutonom(RuntimeNotifyer* notifyer, const float* sine_table, double frequency, double start_phase);
+    // Its cycles count from wrap_origin: the phase wraps once it is a full turn past it.
+    qf_SineWaveAutonom(RuntimeNotifyer* notifyer, const float* sine_table, double frequency, double start_phase,
+                       double wrap_origin = 0.0);
 
     void on_runtime_changed() override { recompute(); }
 
@@ -25,6 +27,7 @@ private:
     void recompute();
 
     const float* sine_table;
+    const double wrap_origin;
     double frequency;
     double increment = 0.0;
     double phase;

@@ -1,34 +1,21 @@
 #pragma once
 
-#include "parameters/RuntimeNotifyer.h"
+#include "qf_SineWaveAutonom.h"
+
+#include <numbers>
 
 namespace velkora
 {
 // The FM sine: its phase starts a quarter turn in and wraps relative to that
 // start, so that its cycles begin at the sine's peak.
-class qf_SineWaveAutonomShifted : public RuntimeListener
+class qf_SineWaveAutonomShifted : public qf_SineWaveAutonom
 {
 public:
-    qf_SineWaveAutonomShifted(RuntimeNotifyer* notifyer, const float* sine_table, double frequency);
+    static constexpr double START_PHASE = std::numbers::pi / 2.0;
 
-    void on_runtime_changed() override { recompute(); }
-
-    void set_frequency(double hz);
-    float tick();
-
-    double get_frequency() const { return frequency; }
-    double get_phase() const { return phase; }
-    bool has_wrapped() const { return wrapped; }
-    float get_last_value() const { return last_value; }
-
-private:
-    void recompute();
-
-    const float* sine_table;
-    double frequency;
-    double increment = 0.0;
-    double phase;
-    bool wrapped = false;
-    float last_value = 0.0f;
+    qf_SineWaveAutonomShifted(RuntimeNotifyer* notifyer, const float* sine_table, double frequency)
+        : qf_SineWaveAutonom(notifyer, sine_table, frequency, START_PHASE, START_PHASE)
+    {
+    }
 };
 }  // namespace velkora
