@@ -6,6 +6,8 @@
 #include "voice/EngineBuffers.h"
 #include "voice/RuntimeInfo.h"
 
+#include "StageRigSupport.h"
+
 #include "oscillators/SignalAnalysis.h"
 
 #include "data/EQData.h"
@@ -73,14 +75,8 @@ protected:
         for (int done = 0; done < samples; done += block)
         {
             const int count = std::min(block, samples - done);
-            for (int channel = 0; channel < 2; ++channel)
-            {
-                float* mix = buffers.write(EngineBuffers::FILTER_MIX, channel);
-                for (int i = 0; i < count; ++i)
-                    mix[i] = source(channel, position + i);
-            }
-            for (SmoothedParameter* smoothed : synth_data->get_smooth_manager()->get_smoothed_parameters())
-                smoothed->smooth_value(0.0f, count);
+            fill_channels(buffers, EngineBuffers::FILTER_MIX, 2, position, count, source);
+            smooth_to_plain_values(*synth_data, count);
             bank->process(count);
             const float* left = buffers.read(EngineBuffers::FILTER_MIX, 0);
             const float* right = buffers.read(EngineBuffers::FILTER_MIX, 1);

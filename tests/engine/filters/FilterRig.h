@@ -7,6 +7,8 @@
 #include "voice/EngineBuffers.h"
 #include "voice/RuntimeInfo.h"
 
+#include "StageRigSupport.h"
+
 #include "data/FLTData.h"
 #include "data/VelkoraSynthData.h"
 #include "parameters/RuntimeNotifyer.h"
@@ -70,8 +72,7 @@ protected:
                 std::fill_n(buffers.write(EngineBuffers::LFO_OUTPUTS, osc), count, lfo_level);
                 std::fill_n(buffers.write(EngineBuffers::FILTER_ENVELOPE_OUTPUTS, osc), count, envelope_level);
             }
-            for (SmoothedParameter* smoothed : synth_data->get_smooth_manager()->get_smoothed_parameters())
-                smoothed->smooth_value(0.0f, count);
+            smooth_to_plain_values(*synth_data, count);
             for (auto& filter : filters)
                 filter->process(count);
             const float* data = buffers.read(what, channel);
