@@ -1,12 +1,9 @@
 // The twenty envelopes of the voice, one second of audio at 48 kHz per iteration:
 // a note held for 0.7 s, then released. The filter input envelopes loop their sustain.
 
-#include "modulators/ENV.h"
-#include "voice/EngineBuffers.h"
-#include "voice/RuntimeInfo.h"
+#include "EngineBenchFixture.h"
 
-#include "data/VelkoraSynthData.h"
-#include "parameters/RuntimeNotifyer.h"
+#include "modulators/ENV.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,18 +16,11 @@ namespace velkora
 {
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 512;
-
 void twenty_envelopes(benchmark::State& state)
 {
-    RuntimeNotifyer notifyer;
-    notifyer.set_sample_rate(rate);
-    notifyer.set_block_size(block);
-    RuntimeInfo info;
-    EngineBuffers buffers;
-    buffers.set_block_size(block);
-    VelkoraSynthData data(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &info, &buffers, nullptr);
+    EngineBenchFixture engine;
+    RuntimeNotifyer& notifyer = engine.notifyer;
+    VelkoraSynthData& data = engine.data();
 
     // Filter envelopes, amp, filter inputs, EQ bands.
     std::vector<ENVData*> settings;
@@ -60,16 +50,15 @@ void twenty_envelopes(benchmark::State& state)
                                                   data.get_cosine_table().data(), data.get_exp_table().data()));
     }
 
-    std::array<float, block> out{};
-    constexpr int samples_per_second = static_cast<int>(rate);
-    constexpr int release_at = samples_per_second * 7 / 10;
+    std::array<float, bench_block> out{};
+    constexpr int release_at = bench_samples_per_second * 7 / 10;
     for (auto _ : state)
     {
         for (auto& envelope : envelopes)
             envelope->trigger();
-        for (int done = 0; done < samples_per_second; done += block)
+        for (int done = 0; done < bench_samples_per_second; done += bench_block)
         {
-            const int count = std::min(block, samples_per_second - done);
+            const int count = std::min(bench_block, bench_samples_per_second - done);
             if (done <= release_at && release_at < done + count)
                 for (auto& envelope : envelopes)
                     envelope->release();

@@ -1,12 +1,9 @@
 // The three oscillators with FM on, one second of audio at 48 kHz per iteration.
 
+#include "EngineBenchFixture.h"
+
 #include "oscillators/MasterOSC.h"
 #include "oscillators/SecondOSC.h"
-#include "voice/EngineBuffers.h"
-#include "voice/RuntimeInfo.h"
-
-#include "data/VelkoraSynthData.h"
-#include "parameters/RuntimeNotifyer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,18 +14,12 @@ namespace velkora
 {
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 512;
-
 void oscillators_with_fm(benchmark::State& state)
 {
-    RuntimeNotifyer notifyer;
-    notifyer.set_sample_rate(rate);
-    notifyer.set_block_size(block);
-    RuntimeInfo info;
-    EngineBuffers buffers;
-    buffers.set_block_size(block);
-    VelkoraSynthData data(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &info, &buffers, nullptr);
+    EngineBenchFixture engine;
+    RuntimeNotifyer& notifyer = engine.notifyer;
+    EngineBuffers& buffers = engine.buffers;
+    VelkoraSynthData& data = engine.data();
     const float* sine = data.get_sine_table().data();
     MasterOSC master(&notifyer, data, data.get_osc(0), data.get_fm(), buffers, sine);
     SecondOSC second_1(&notifyer, 1, data, data.get_osc(1), data.get_fm(), buffers, sine);
@@ -52,17 +43,16 @@ void oscillators_with_fm(benchmark::State& state)
                                      &data.get_osc(index).octave_smoothed})
             smoothed.push_back(s);
     for (SmoothedParameter* s : smoothed)
-        s->smooth_value(0.0f, block);
+        s->smooth_value(0.0f, bench_block);
     master.set_note(57.0f, 0);
     second_1.set_note(57.0f, 0);
     second_2.set_note(57.0f, 0);
 
-    constexpr int samples_per_second = static_cast<int>(rate);
     for (auto _ : state)
     {
-        for (int done = 0; done < samples_per_second; done += block)
+        for (int done = 0; done < bench_samples_per_second; done += bench_block)
         {
-            const int count = std::min(block, samples_per_second - done);
+            const int count = std::min(bench_block, bench_samples_per_second - done);
             // The voice's morph smoothing fills the buffers before each stretch.
             for (SmoothedParameter* s : smoothed)
                 s->smooth_value(0.0f, count);
@@ -70,7 +60,7 @@ void oscillators_with_fm(benchmark::State& state)
             second_1.process(count);
             second_2.process(count);
         }
-        benchmark::DoNotOptimize(buffers.read(EngineBuffers::OSCILLATOR_OUTPUTS, 2)[block - 1]);
+        benchmark::DoNotOptimize(buffers.read(EngineBuffers::OSCILLATOR_OUTPUTS, 2)[bench_block - 1]);
     }
     state.SetLabel("one second at 48 kHz in blocks of 512");
 }
