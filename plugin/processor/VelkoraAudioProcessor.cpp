@@ -17,7 +17,13 @@ namespace
 {
 constexpr const char* plugin_name = "Velkora";
 constexpr const char* output_bus_name = "Output";
-constexpr const char* missing_program_name = "ERROR";
+constexpr const char* STATE_ROOT = "PROJECT-1.0";
+constexpr const char* OLDER_STATE_ROOT = "Sorvanta";
+constexpr const char* MODDED_PROGRAM_ATTRIBUTE = "MODDED_PROGRAM";
+constexpr const char* ORIGINAL_PROGRAM_MARKER = "0RIGINAL WAS: ";
+constexpr const char* STATE_ERROR_NAME = "ERROR: Could not load patch!";
+// Reads as "no attribute": a stand-in value older versions wrote.
+constexpr const char* NO_MODDED_PROGRAM = "1234567899876543212433442424678";
 constexpr int initial_engine_block = 1;
 }  // namespace
 
@@ -40,8 +46,11 @@ VelkoraAudioProcessor::VelkoraAudioProcessor()
     synthesizer = std::make_unique<VelkoraSynthesizer>(synth_data.get(), voice, new VelkoraSynthesiserSound(),
                                                        nullptr);
 
-    // Global settings, MIDI assignments and the factory default program are
-    // loaded here once program and settings files exist.
+    // Seam: the global settings and the MIDI assignments load here; until
+    // they do, the first-use step of the settings loader runs on its own.
+    synth_data->unpack_factory_content_once();
+    // Every new instance starts with the factory sound and no program selected.
+    synth_data->load_factory_default();
 
     std::vector<Parameter*> host_list = synth_data->get_automatable_parameters();
     host_parameters.build(host_list, this);
@@ -206,8 +215,8 @@ bool VelkoraAudioProcessor::hasEditor() const
 int VelkoraAudioProcessor::getNumPrograms()
 {
     int total = 0;
-    for (const juce::StringArray& bank : synth_data->get_program_names())
-        total += bank.size();
+    for (int bank = 0; bank < VelkoraSynthData::BANK_COUNT; ++bank)
+        total += synth_data->get_program_count(bank);
     return total;
 }
 
@@ -216,34 +225,63 @@ int VelkoraAudioProcessor::getCurrentProgram()
     return synth_data->get_current_program_absolute();
 }
 
-void VelkoraAudioProcessor::setCurrentProgram(int)
+void VelkoraAudioProcessor::setCurrentProgram(int index)
 {
-    // Selecting and loading programs comes with the program files.
+    // Hosts often set a program right after restoring a state; that would
+    // overwrite the restored sound.
+    const auto now = static_cast<juce::int64>(juce::Time::getMillisecondCounter());
+    if (last_restore_time >= 0 && now - last_restore_time < synth_data->get_restore_time_ms())
+        return;
+    if (index < 0 || index >= getNumPrograms())
+        return;
+    synth_data->select_program_absolute(index);
+    synth_data->load_selected_program();
 }
 
 const juce::String VelkoraAudioProcessor::getProgramName(int index)
 {
-    for (const juce::StringArray& bank : synth_data->get_program_names())
+    return synth_data->program_name_at(index);
+}
+
+void VelkoraAudioProcessor::changeProgramName(int index, const juce::String& name)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+    synth_data->select_program_absolute(index);
+    synth_data->rename_selected_program(name);
+}
+
+juce::String VelkoraAudioProcessor::modded_program_name(const juce::String& display_name)
+{
+    const juce::String after_marker = display_name.fromFirstOccurrenceOf(ORIGINAL_PROGRAM_MARKER, false, false);
+    if (display_name.contains(ORIGINAL_PROGRAM_MARKER) && after_marker.isNotEmpty())
+        return after_marker;
+    return display_name;
+}
+
+void VelkoraAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    juce::XmlElement root(STATE_ROOT);
+    root.setAttribute(MODDED_PROGRAM_ATTRIBUTE, modded_program_name(synth_data->get_program_display_name()));
+    synth_data->write_to(root);
+    copyXmlToBinary(root, destination);
+}
+
+void VelkoraAudioProcessor::setStateInformation(const void* data, int size)
+{
+    const auto root = data != nullptr ? getXmlFromBinary(data, size) : nullptr;
+    if (root == nullptr)
     {
-        if (index >= 0 && index < bank.size())
-            return bank[index];
-        index -= bank.size();
+        synth_data->set_program_display_name(STATE_ERROR_NAME);
     }
-    return missing_program_name;
-}
-
-void VelkoraAudioProcessor::changeProgramName(int, const juce::String&)
-{
-    // Renaming programs comes with the program files.
-}
-
-void VelkoraAudioProcessor::getStateInformation(juce::MemoryBlock&)
-{
-    // The state chunk comes with the program files.
-}
-
-void VelkoraAudioProcessor::setStateInformation(const void*, int)
-{
+    else if (root->hasTagName(STATE_ROOT) || root->hasTagName(OLDER_STATE_ROOT))
+    {
+        synth_data->read_from(root.get());
+        const juce::String modded = root->getStringAttribute(MODDED_PROGRAM_ATTRIBUTE, NO_MODDED_PROGRAM);
+        if (modded != NO_MODDED_PROGRAM)
+            synth_data->set_program_display_name(ORIGINAL_PROGRAM_MARKER + modded);
+    }
+    last_restore_time = static_cast<juce::int64>(juce::Time::getMillisecondCounter());
 }
 
 bool VelkoraAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

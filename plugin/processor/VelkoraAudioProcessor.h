@@ -103,6 +103,10 @@ public:
     VelkoraSynthesizer& get_synthesizer() const { return *synthesizer; }
     const HostParameterTable& get_host_parameters() const { return host_parameters; }
     TuningState& get_tuning_state() { return tuning_state; }
+    // The program a saved sound is based on: the name after the "0RIGINAL WAS: "
+    // marker when a restored name carries it, else the name itself.
+    static juce::String modded_program_name(const juce::String& display_name);
+
     // -1 before the first state restore.
     juce::int64 get_last_restore_time() const { return last_restore_time; }
 

@@ -567,18 +567,6 @@ Parameter* VelkoraSynthData::get_show_values_always() const
     return nullptr;
 }
 
-void VelkoraSynthData::load_factory_default()
-{
-    // Seam: program files are not read yet. Each morph copy loads the embedded
-    // factory default program here, right after it is built.
-}
-
-void VelkoraSynthData::scan_banks()
-{
-    // Seam: the bank folders are not read yet. The bank lists stay empty until
-    // they are scanned here and handed on to the morph copies.
-}
-
 bool VelkoraSynthData::is_morph_group_of_master(int group) const
 {
     return is_master() && group >= 0 && group < MORPH_GROUP_COUNT;
@@ -673,13 +661,6 @@ void VelkoraSynthData::copy_to_morph_side(int group, bool right, bool remorph)
 
     if (remorph)
         remorph_all_smoothly();
-}
-
-bool VelkoraSynthData::load_program_to_morph_side(int /*group*/, bool /*right*/, int /*bank*/, int /*program*/)
-{
-    // Seam: once program files can be read, load the bank's program into the
-    // chosen copy, re-morph, re-apply the left side's switch and name the source.
-    return false;
 }
 
 void VelkoraSynthData::set_stereo(bool state)

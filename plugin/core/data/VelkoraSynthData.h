@@ -83,8 +83,46 @@ public:
     bool is_morph_switch_on(int group) const;
     void remorph_all_smoothly();
     void copy_to_morph_side(int group, bool right, bool remorph);
-    // Answers false: program files cannot be read yet.
+    // Loads a bank's program into one side of a morph group; false when it cannot be read.
     bool load_program_to_morph_side(int group, bool right, int bank, int program);
+
+    // Program serialisation: only values that differ from the defaults are
+    // written; absent attributes read as defaults. The master writes and reads
+    // its eight copies as children.
+    static void write_parameter(juce::XmlElement& element, const Parameter& parameter);
+    static void read_parameter(const juce::XmlElement& element, Parameter& parameter);
+    void write_to(juce::XmlElement& element);
+    void read_from(const juce::XmlElement* element);
+
+    // Banks "A" to "Z" under the data folder, one program file per program (master).
+    static juce::File bank_folder(const juce::String& bank);
+    static juce::File program_file(const juce::String& bank, const juce::String& name);
+    static bool is_program_root(const juce::XmlElement& element);
+    bool save_program(const juce::String& bank, const juce::String& name);
+    bool load_program(const juce::String& bank, const juce::String& name);
+    void scan_banks();
+    void select_bank(int bank);
+    void select_program(int program);
+    void select_program_absolute(int absolute);
+    juce::String program_name_at(int absolute) const;
+    int get_program_count(int bank) const;
+    bool load_selected_program();
+    bool next_program();
+    bool previous_program();
+    bool replace_selected_program();
+    bool create_program(const juce::String& name);
+    bool rename_selected_program(const juce::String& name);
+    // Moves the selected program's file to the data folder's "Trash".
+    bool delete_selected_program();
+    void load_factory_default();
+    void set_current_program_info(const juce::String& program, const juce::String& bank);
+    juce::String unique_program_name(const juce::String& bank, const juce::String& name) const;
+    // First use: unpacks the factory banks and themes into the data folder
+    // unless "version.cfg" is there, then scans the banks.
+    void unpack_factory_content_once();
+    void set_program_display_name(const juce::String& name) { program_display_name = name; }
+    const juce::String& get_last_program_name() const { return last_program_name; }
+    const juce::String& get_last_bank_name() const { return last_bank_name; }
 
     // Enables or disables every pan parameter, values untouched, then stores the switch.
     void set_stereo(bool state);
@@ -281,9 +319,11 @@ private:
     bool is_morph_group_of_master(int group) const;
     // The look-and-feel owns LF_1_show_values_always, which the settings file stores.
     Parameter* get_show_values_always() const;
-    // Program files and banks are not read yet; these are the places they plug in.
-    void load_factory_default();
-    void scan_banks();
+    void recompute_program_absolute();
+    void record_program_values();
+    juce::String selected_program_name() const;
+    // Called after a program was read: the seam for controller feedback.
+    void after_program_read();
 
     std::vector<Parameter*> program_parameters;
     std::vector<Parameter*> global_parameters;
