@@ -174,6 +174,7 @@ VelkoraSynthData::VelkoraSynthData(int data_id, UiLookAndFeel* look_and_feel_obj
 
     if (is_master())
     {
+        look_and_feel_settings = std::make_unique<LookAndFeelSettings>();
         build_global_parameters();
         saveable_parameters = program_parameters;
         append(saveable_parameters, global_parameters);
@@ -562,9 +563,7 @@ void VelkoraSynthData::listen_to_parameters()
 
 Parameter* VelkoraSynthData::get_show_values_always() const
 {
-    // Seam: the look-and-feel class does not exist yet. Once it does, answer its
-    // show_values_always switch when look_and_feel is set.
-    return nullptr;
+    return look_and_feel_settings != nullptr ? &look_and_feel_settings->show_values_always : nullptr;
 }
 
 bool VelkoraSynthData::is_morph_group_of_master(int group) const

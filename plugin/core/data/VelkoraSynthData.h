@@ -7,6 +7,7 @@
 #include "FLTData.h"
 #include "FMData.h"
 #include "LFOData.h"
+#include "LookAndFeelSettings.h"
 #include "MorphGroup.h"
 #include "OSCData.h"
 #include "ParameterArray.h"
@@ -121,6 +122,26 @@ public:
     // unless "version.cfg" is there, then scans the banks.
     void unpack_factory_content_once();
     void set_program_display_name(const juce::String& name) { program_display_name = name; }
+
+    // Global settings and colour themes (master). Theme names become file
+    // names and are refused when unsafe (see is_safe_file_name).
+    static juce::File settings_file();
+    static juce::File themes_folder();
+    static juce::File theme_file(const juce::String& name);
+    void write_colours(juce::XmlElement& element) const;
+    void read_colours(const juce::XmlElement& element);
+    const juce::StringArray& scan_themes();
+    bool create_theme(const juce::String& name);
+    bool save_theme(const juce::String& name);
+    bool load_theme(const juce::String& name);
+    juce::String unique_theme_name(const juce::String& name) const;
+    void save_settings();
+    // First use, then the settings file; a missing or foreign file keeps the defaults.
+    void load_settings();
+    const juce::StringArray& get_theme_names() const { return theme_names; }
+    void set_current_theme_name(const juce::String& name) { current_theme_name = name; }
+    // Null in the copies.
+    LookAndFeelSettings* get_look_and_feel_settings() const { return look_and_feel_settings.get(); }
     const juce::String& get_last_program_name() const { return last_program_name; }
     const juce::String& get_last_bank_name() const { return last_bank_name; }
 
@@ -204,6 +225,8 @@ private:
     EngineBuffers* const engine_buffers;
 
     std::unique_ptr<SmoothManager> smooth_manager;
+    // The editor's colours and interface switches; the settings file stores them.
+    std::unique_ptr<LookAndFeelSettings> look_and_feel_settings;
     std::vector<float> sine_table;
     std::vector<float> cosine_table;
     std::vector<float> exp_table;

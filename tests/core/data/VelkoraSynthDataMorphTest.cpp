@@ -230,6 +230,7 @@ TEST_F(VelkoraSynthDataMorphTest, MorphOperationsIgnoreGroupsOutsideZeroToThree)
 TEST_F(VelkoraSynthDataMorphTest, CopyToMorphSideFillsOnlyTheChosenSideOfThatGroup)
 {
     // Silently, so that no write-back moves the copies before the copy does.
+    const float left_volume = master.get_left_morph_data(MORPH_GROUP_EFFECTS).volume.get_value();
     master.volume.set_value_silently(0.33f);
     master.get_verb().pan.set_modulation_amount_silently(0.5f);
     master.get_eq().hold[3].set_value_silently(0.0f);
@@ -242,7 +243,7 @@ TEST_F(VelkoraSynthDataMorphTest, CopyToMorphSideFillsOnlyTheChosenSideOfThatGro
     EXPECT_FLOAT_EQ(right.get_verb().pan.get_modulation_amount(), 0.5f);
     EXPECT_EQ(right.get_eq().hold[3].get_value(), 0.0f);
     EXPECT_EQ(right.delay_reflexion.get_value(), 4.0f);
-    EXPECT_FLOAT_EQ(master.get_left_morph_data(MORPH_GROUP_EFFECTS).volume.get_value(), 0.9f);
+    EXPECT_FLOAT_EQ(master.get_left_morph_data(MORPH_GROUP_EFFECTS).volume.get_value(), left_volume);
 
     for (int group = 0; group < MORPH_GROUP_COUNT; ++group)
     {

@@ -122,9 +122,10 @@ std::vector<std::string> expected_global_parameters()
                               "animate_arp", "animate_poly", "show_tooltips", "slider_rotary", "slider_sensi_rotary",
                               "rotary_velocity_mode", "rotary_velocity_mode", "only_use_rotary_sliders",
                               "slider_sensi_linear", "ui_full_size", "ui_scale_factor", "midi_pickup_offset",
-                              "smooth_motor_time", "morph_motor_time", "record"})
+                              "smooth_motor_time", "morph_motor_time"})
         names.push_back(sd(label));
-    // LF_1_show_values_always belongs to the look-and-feel, which these tests do without.
+    names.push_back("LF_1_show_values_always");
+    names.push_back(sd("record"));
     for (const char* label : {"lfo_wave", "lfo_speed", "lfo_offset", "lfo_popup", "env_attack", "env_decay",
                               "env_sustain", "env_sustain_time", "env_release", "env_shape", "env_popup"})
         names.push_back(name("MIDI", 0, label));
