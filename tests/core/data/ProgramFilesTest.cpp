@@ -4,6 +4,7 @@
 #include "files/DataFolder.h"
 #include "parameters/Parameter.h"
 #include "parameters/RuntimeNotifyer.h"
+#include "support/FileDamage.h"
 #include "support/TemporaryHome.h"
 
 #include "VelkoraResources.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <random>
 
@@ -284,28 +284,11 @@ TEST_F(ProgramFiles, DamagedProgramFilesNeverCrashOrChangeOnDisk)
     std::mt19937 random(99);
     for (int round = 0; round < 200; ++round)
     {
-        std::string text = valid.toStdString();
-        const int edits = 1 + static_cast<int>(random() % 8);
-        for (int edit = 0; edit < edits && !text.empty(); ++edit)
-        {
-            const std::size_t at = random() % text.size();
-            switch (random() % 4)
-            {
-            case 0: text[at] = static_cast<char>(random() % 256); break;
-            case 1: text.resize(at); break;
-            case 2: text.insert(at, random() % 2 == 0 ? "=\"1e39\"" : "<x"); break;
-            default: text.erase(at, 1 + random() % 20); break;
-            }
-        }
-        if (text.empty())
-            text = "<";
+        const std::string text = test::damaged(valid.toStdString(), random);
         const juce::File file = VelkoraSynthData::program_file("A", "Damaged");
-        ASSERT_TRUE(file.replaceWithData(text.data(), text.size()));
+        ASSERT_TRUE(test::write_bytes(file, text));
         data().load_program("A", "Damaged");
-        juce::MemoryBlock after;
-        ASSERT_TRUE(file.loadFileAsData(after));
-        ASSERT_EQ(after.getSize(), text.size());
-        ASSERT_EQ(std::memcmp(after.getData(), text.data(), text.size()), 0);
+        ASSERT_TRUE(test::holds_exactly(file, text));
         for (Parameter* parameter : data().get_all_parameters())
         {
             const ParameterInfo& info = parameter->get_info();

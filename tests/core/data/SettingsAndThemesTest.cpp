@@ -5,12 +5,12 @@
 #include "files/DataFolder.h"
 #include "files/ThemeFiles.h"
 #include "parameters/RuntimeNotifyer.h"
+#include "support/FileDamage.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <random>
 
@@ -199,39 +199,17 @@ TEST_F(SettingsAndThemes, DamagedSettingsAndThemesNeverCrashOrChangeOnDisk)
     const std::string valid_settings = settings.loadFileAsString().toStdString();
     const std::string valid_theme = theme.loadFileAsString().toStdString();
     std::mt19937 random(17);
-    const auto damage = [&random](std::string text)
-    {
-        const int edits = 1 + static_cast<int>(random() % 8);
-        for (int edit = 0; edit < edits && !text.empty(); ++edit)
-        {
-            const std::size_t at = random() % text.size();
-            switch (random() % 4)
-            {
-            case 0: text[at] = static_cast<char>(random() % 256); break;
-            case 1: text.resize(at); break;
-            case 2: text.insert(at, random() % 2 == 0 ? "=\"-99999999999\"" : "<"); break;
-            default: text.erase(at, 1 + random() % 20); break;
-            }
-        }
-        return text.empty() ? std::string("<") : text;
-    };
-    const auto unchanged = [](const juce::File& file, const std::string& text)
-    {
-        juce::MemoryBlock bytes;
-        return file.loadFileAsData(bytes) && bytes.getSize() == text.size()
-               && std::memcmp(bytes.getData(), text.data(), text.size()) == 0;
-    };
     for (int round = 0; round < 150; ++round)
     {
-        const std::string settings_text = damage(valid_settings);
-        const std::string theme_text = damage(valid_theme);
-        ASSERT_TRUE(settings.replaceWithData(settings_text.data(), settings_text.size()));
-        ASSERT_TRUE(theme.replaceWithData(theme_text.data(), theme_text.size()));
+        const std::string settings_text = test::damaged(valid_settings, random);
+        const std::string theme_text = test::damaged(valid_theme, random);
+        ASSERT_TRUE(test::write_bytes(settings, settings_text));
+        ASSERT_TRUE(test::write_bytes(theme, theme_text));
         auto other = make();
         other->load_settings();
         other->load_theme("Fuzz");
-        ASSERT_TRUE(unchanged(settings, settings_text));
-        ASSERT_TRUE(unchanged(theme, theme_text));
+        ASSERT_TRUE(test::holds_exactly(settings, settings_text));
+        ASSERT_TRUE(test::holds_exactly(theme, theme_text));
         EXPECT_GE(other->get_restore_time_ms(), 0);
         for (Parameter* parameter : other->get_global_parameters())
         {
