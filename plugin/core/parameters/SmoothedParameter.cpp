@@ -276,13 +276,29 @@ void SmoothedParameter::smooth_morph(bool stop_glide, bool use_buffer, float gli
 
     float* out = values.getWritePointer(0);
     float* modulation_out = modulation_values.getWritePointer(0);
-    for (int i = 0; i < num_samples; ++i)
+    const auto settled = [](const LinearRamp& ramp) { return ramp.countdown <= 0; };
+    if (!follow_buffer && settled(position_ramp) && settled(left_ramp) && settled(right_ramp)
+        && (!with_modulation || (settled(left_modulation_ramp) && settled(right_modulation_ramp))))
     {
-        const float morph = follow_buffer ? follow(position_ramp, morph_switch_counter, morph_buffer[i])
-                                          : advance_switch(position_ramp);
-        out[i] = std::clamp(blend(advance(left_ramp), advance(right_ramp), morph), min_value, max_value);
+        // Nothing moves: every sample would be the same, so it is computed once
+        // (most parameters, most of the time, and all of them while idle).
+        const float morph = advance_switch(position_ramp);
+        std::fill_n(out, num_samples,
+                    std::clamp(blend(advance(left_ramp), advance(right_ramp), morph), min_value, max_value));
         if (with_modulation)
-            modulation_out[i] = blend(advance(left_modulation_ramp), advance(right_modulation_ramp), morph);
+            std::fill_n(modulation_out, num_samples,
+                        blend(advance(left_modulation_ramp), advance(right_modulation_ramp), morph));
+    }
+    else
+    {
+        for (int i = 0; i < num_samples; ++i)
+        {
+            const float morph = follow_buffer ? follow(position_ramp, morph_switch_counter, morph_buffer[i])
+                                              : advance_switch(position_ramp);
+            out[i] = std::clamp(blend(advance(left_ramp), advance(right_ramp), morph), min_value, max_value);
+            if (with_modulation)
+                modulation_out[i] = blend(advance(left_modulation_ramp), advance(right_modulation_ramp), morph);
+        }
     }
     if (!follow_buffer)
         morph_switch_counter = length;
