@@ -1,6 +1,8 @@
 #include "VelkoraAudioProcessor.h"
 
 #include "CrashLog.h"
+#include "MidiLearnRouter.h"
+#include "MidiPatchFile.h"
 #include "data/ENVData.h"
 #include "data/LFOData.h"
 #include "data/VelkoraSynthData.h"
@@ -35,20 +37,21 @@ VelkoraAudioProcessor::VelkoraAudioProcessor()
 {
     install_crash_log();
 
-    // The look and feel and the MIDI learn router come with the editor and MIDI learn.
+    // The look and feel comes with the editor.
     runtime_info = std::make_unique<RuntimeInfo>();
     engine_buffers = std::make_unique<EngineBuffers>(initial_engine_block);
 
     synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, this, &runtime_notifyer,
                                                     runtime_info.get(), engine_buffers.get(), nullptr);
     synth_data->set_tuning_state(&tuning_state);
+    midi_learn_router = std::make_unique<MidiLearnRouter>(*synth_data, *this);
     voice = new VelkoraSynthesiserVoice(this, *synth_data, &runtime_notifyer, *runtime_info, *engine_buffers);
     synthesizer = std::make_unique<VelkoraSynthesizer>(synth_data.get(), voice, new VelkoraSynthesiserSound(),
-                                                       nullptr);
+                                                       midi_learn_router.get());
 
-    // Seam: the global settings and the MIDI assignments load here; until
-    // they do, the first-use step of the settings loader runs on its own.
-    synth_data->unpack_factory_content_once();
+    // The settings loader unpacks the factory content on first use.
+    synth_data->load_settings();
+    load_midi_patch(midi_patch_file(), *synth_data, *this);
     // Every new instance starts with the factory sound and no program selected.
     synth_data->load_factory_default();
 
@@ -58,12 +61,19 @@ VelkoraAudioProcessor::VelkoraAudioProcessor()
 
 VelkoraAudioProcessor::~VelkoraAudioProcessor()
 {
+    // Controllers let go of their parameters; the next instance reads the assignments back.
+    midi_learn_router->send_clearing_feedback();
+    save_midi_patch(midi_patch_file(), *synth_data);
+    synth_data->save_settings();
+
     host_parameters.unregister(this);
     // Under the synthesiser's lock, so that no block renders with a dying voice.
     synthesizer->removeVoice(0);
     voice = nullptr;
     synthesizer.reset();
+    // The router outlives the parameters, whose controls still point at its list.
     synth_data.reset();
+    midi_learn_router.reset();
     engine_buffers.reset();
     runtime_info.reset();
 }
@@ -340,6 +350,16 @@ bool VelkoraAudioProcessor::isParameterAutomatable(int index) const
 bool VelkoraAudioProcessor::isMetaParameter(int index) const
 {
     return host_parameters.is_meta(index);
+}
+
+void VelkoraAudioProcessor::send_feedback_message(const juce::MidiMessage& message)
+{
+    qf_AudioDeviceManager::send_feedback_message(message);
+}
+
+AssignedControlList& VelkoraAudioProcessor::get_assigned_controls()
+{
+    return *midi_learn_router;
 }
 
 void VelkoraAudioProcessor::report_value(const Parameter& parameter)

@@ -4,6 +4,7 @@
 #include "qf_AudioDeviceManager.h"
 
 #include "TuningClient.h"
+#include "parameters/MIDIControl.h"
 #include "parameters/ParameterListener.h"
 #include "parameters/RuntimeNotifyer.h"
 #include "voice/VoiceHost.h"
@@ -17,6 +18,7 @@ namespace velkora
 class EngineBuffers;
 class ENVData;
 class LFOData;
+class MidiLearnRouter;
 class RuntimeInfo;
 class VelkoraSynthData;
 class VelkoraSynthesiserSound;
@@ -43,7 +45,8 @@ class VelkoraAudioProcessor : public juce::AudioProcessor,
                               private RuntimeNotifyerOwner,
                               public qf_AudioDeviceManager,
                               public ParameterListener,
-                              public VoiceHost
+                              public VoiceHost,
+                              public MidiFeedbackSink
 {
 public:
     VelkoraAudioProcessor();
@@ -98,6 +101,11 @@ public:
     const juce::AudioPlayHead::CurrentPositionInfo& get_play_position() const override { return play_position; }
     bool is_oscilloscope_open() const override { return false; }
 
+    // Controller feedback for the MIDI output, through the collector.
+    void send_feedback_message(const juce::MidiMessage& message) override;
+    AssignedControlList& get_assigned_controls() override;
+    MidiLearnRouter& get_midi_learn_router() const { return *midi_learn_router; }
+
     RuntimeNotifyer& get_runtime_notifyer() { return runtime_notifyer; }
     VelkoraSynthesiserVoice& get_voice() const { return *voice; }
     VelkoraSynthesizer& get_synthesizer() const { return *synthesizer; }
@@ -119,6 +127,7 @@ private:
     std::unique_ptr<RuntimeInfo> runtime_info;
     std::unique_ptr<EngineBuffers> engine_buffers;
     std::unique_ptr<VelkoraSynthData> synth_data;
+    std::unique_ptr<MidiLearnRouter> midi_learn_router;
     VelkoraSynthesiserVoice* voice = nullptr;  // owned by the synthesiser
     std::unique_ptr<VelkoraSynthesizer> synthesizer;
     HostParameterTable host_parameters;

@@ -7,6 +7,7 @@
 #include "../files/DataFolder.h"
 #include "../files/SafeFiles.h"
 #include "../parameters/ChangeParamOverTime.h"
+#include "../parameters/MIDIControl.h"
 
 #include "VelkoraResources.h"
 
@@ -160,8 +161,9 @@ void VelkoraSynthData::read_from(const juce::XmlElement* element)
 
 void VelkoraSynthData::after_program_read()
 {
-    // Seam: every program parameter's controller assignment sends its value
-    // back to the controller here once MIDI learn exists.
+    // Controllers with motor faders or light rings follow the sound just read.
+    for (Parameter* parameter : program_parameters)
+        parameter->get_midi_control().send_current_feedback();
 }
 
 void VelkoraSynthData::record_program_values()

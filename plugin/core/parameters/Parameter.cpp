@@ -1,6 +1,7 @@
 #include "Parameter.h"
 
 #include "ChangeParamOverTime.h"
+#include "MIDIControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@ Parameter::Parameter(float min_value, float max_value, float init_value, int num
     , modulation_amount(init_modulation_amount)
     , info(std::make_unique<ParameterInfo>())
     , runtime_info(std::make_unique<ParameterRuntimeInfo>())
+    , midi_control(std::make_unique<MIDIControl>(*this))
 {
     info->type = FLOAT_PARAM;
     info->min_value = min_value;

@@ -11,6 +11,7 @@
 namespace velkora
 {
 class ChangeParamOverTime;
+class MIDIControl;
 class SmoothedParameter;
 
 constexpr float NO_MODULATION = -9999.0f;
@@ -104,6 +105,9 @@ public:
     // Tells every value listener that the value was read from a file.
     void notify_value_loaded();
 
+    // Its controller assignment (MIDI learn).
+    MIDIControl& get_midi_control() const { return *midi_control; }
+
 protected:
     enum class Notification
     {
@@ -124,6 +128,8 @@ private:
     std::unique_ptr<ParameterRuntimeInfo> runtime_info;
     std::vector<ParameterListener*> value_listeners;
     std::vector<ParameterListener*> host_listeners;
+    // After the listener lists: it joins them when built.
+    std::unique_ptr<MIDIControl> midi_control;
 };
 
 // A float parameter whose modulation the editor offers.
