@@ -105,6 +105,9 @@ void qf_Delay::allocate_memories()
     loop_index = 0;
     timing_settled = false;
     set_up_timing(stored_tempo);
+    // Sized and timed for the stored tempo, but the first tempo a block brings
+    // is still taken as it is rather than glided to.
+    timing_settled = false;
 }
 
 double qf_Delay::note_length(int index)

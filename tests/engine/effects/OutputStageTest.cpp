@@ -71,6 +71,9 @@ struct EchoCase
 TEST_F(OutputStageRig, EchoDelaysByItsNoteLengthOfTheBar)
 {
     isolate_echo_and_looper();
+    // The first block's tempo is taken at once, not glided to from the start-up timing.
+    run(block, silence());
+    EXPECT_EQ(stage->get_echo_delay(), 24000);
     synth_data->delay.set_value(0.5f);
     constexpr long impulse = 6000;
     for (const EchoCase& c : {EchoCase{11, 24000, 24000}, EchoCase{8, 6000, 6000}, EchoCase{19, 384000, 96000}})
