@@ -148,10 +148,19 @@ TEST_F(ProcessorTest, ChangesFromInsideAreReportedButHostChangesNeverEchoBack)
     static_cast<juce::AudioProcessor&>(processor).removeListener(&counter);
 }
 
-TEST_F(ProcessorTest, WithoutProgramsTheProgramListIsEmpty)
+// A first start unpacks the factory banks: the host's list is bank A then bank B.
+TEST_F(ProcessorTest, TheProgramListStartsWithTheFactoryBanks)
 {
-    EXPECT_EQ(processor.getNumPrograms(), 0);
-    EXPECT_EQ(processor.getProgramName(0), "ERROR");
+    const VelkoraSynthData& data = *processor.get_synth_data();
+    const int bank_a = data.get_program_count(0);
+    const int bank_b = data.get_program_count(1);
+    EXPECT_GE(bank_a, 48);
+    EXPECT_GE(bank_b, 16);
+    EXPECT_EQ(processor.getNumPrograms(), bank_a + bank_b);
+    EXPECT_EQ(processor.getProgramName(bank_a), data.get_program_names()[1][0]);
+    EXPECT_EQ(processor.getProgramName(bank_a + bank_b), "ERROR");
+    EXPECT_EQ(data.get_program_display_name(), "FACTORY DEFAULT (SCRATCH)");
+    EXPECT_EQ(processor.getCurrentProgram(), -1);
     EXPECT_EQ(processor.getName(), "Velkora");
 }
 }  // namespace
