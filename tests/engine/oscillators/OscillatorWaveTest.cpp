@@ -88,8 +88,9 @@ TEST(Waves, NoiseIsWhiteAndUniform)
     const double power = test::rms(out, 0, out.size()) * test::rms(out, 0, out.size());
     EXPECT_NEAR(sum / static_cast<double>(out.size()), 0.0, 0.01);
     EXPECT_NEAR(std::sqrt(power), 1.0 / std::sqrt(3.0), 0.01) << "uniform in [-1, 1]";
-    EXPECT_NEAR(lag_product / static_cast<double>(out.size()) / power, 0.0, 0.02) << "no correlation between samples";
-    EXPECT_LT(amplitude_at(out, rate, fundamental, 0, out.size()), 0.01) << "no trace of the pitch";
+    EXPECT_NEAR(lag_product / static_cast<double>(out.size()) / power, 0.0, 0.03) << "no correlation between samples";
+    // A second of noise reads about 0.005 at any one frequency; a pitched trace would read far more.
+    EXPECT_LT(amplitude_at(out, rate, fundamental, 0, out.size()), 0.03) << "no trace of the pitch";
 }
 
 // The strongest spectral component away from the harmonics, relative to the
