@@ -14,17 +14,18 @@ class MidiPatchFileTest : public test::MidiLearnFixture
 protected:
     void write(const juce::String& text) { ASSERT_TRUE(file.replaceWithText(text, false, false, "\r\n")); }
 
-    juce::MemoryBlock bytes() const
+    // As text, so that an empty file compares without touching a null buffer.
+    std::string bytes() const
     {
         juce::MemoryBlock block;
         file.loadFileAsData(block);
-        return block;
+        return block.isEmpty() ? std::string() : std::string(static_cast<const char*>(block.getData()), block.getSize());
     }
 
     // Loads the file and checks that it was left as it was.
     void load()
     {
-        const juce::MemoryBlock before = bytes();
+        const std::string before = bytes();
         load_midi_patch(file, data, sink);
         EXPECT_EQ(bytes(), before);
     }
@@ -120,8 +121,8 @@ TEST_F(MidiPatchFileTest, RandomlyDamagedFilesNeverCrashAndAreNeverRewritten)
     router.handle_controller(1, 31, 0);
     learn(data.midi_pickup_offset, 1, 127);
     ASSERT_TRUE(save_midi_patch(file, data));
-    juce::MemoryBlock valid = bytes();
-    ASSERT_GT(valid.getSize(), 100u);
+    const std::string valid = bytes();
+    ASSERT_GT(valid.size(), 100u);
 
     std::mt19937 random(20240611u);
     auto below = [&random](std::size_t limit)
@@ -132,7 +133,7 @@ TEST_F(MidiPatchFileTest, RandomlyDamagedFilesNeverCrashAndAreNeverRewritten)
     constexpr int mutations = 400;
     for (int round = 0; round < mutations; ++round)
     {
-        std::string text(static_cast<const char*>(valid.getData()), valid.getSize());
+        std::string text = valid;
         const std::size_t edits = 1 + below(4);
         for (std::size_t edit = 0; edit < edits && !text.empty(); ++edit)
         {

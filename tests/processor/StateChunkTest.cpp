@@ -211,14 +211,14 @@ TEST_F(StateChunk, DamagedChunksNeverCrash)
     for (int round = 0; round < 150; ++round)
     {
         juce::MemoryBlock chunk = valid;
-        auto* bytes = static_cast<unsigned char*>(chunk.getData());
         const int edits = 1 + static_cast<int>(random() % 6);
-        for (int edit = 0; edit < edits; ++edit)
+        for (int edit = 0; edit < edits && chunk.getSize() > 0; ++edit)
         {
             if (random() % 5 == 0)
                 chunk.setSize(random() % chunk.getSize());
-            else if (chunk.getSize() > 0)
-                bytes[random() % chunk.getSize()] = static_cast<unsigned char>(random());
+            else
+                static_cast<unsigned char*>(chunk.getData())[random() % chunk.getSize()] =
+                    static_cast<unsigned char>(random());
         }
         processor->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
         for (Parameter* parameter : processor->get_synth_data()->get_all_parameters())
