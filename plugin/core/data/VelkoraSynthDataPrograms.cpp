@@ -6,7 +6,6 @@
 
 #include "../files/DataFolder.h"
 #include "../files/SafeFiles.h"
-#include "../parameters/ChangeParamOverTime.h"
 #include "../parameters/MIDIControl.h"
 
 #include "VelkoraResources.h"
@@ -56,13 +55,23 @@ void unpack_archive(const char* data, int size, const juce::File& target)
             return;
 }
 
-void stop_ramp_of(Parameter& parameter)
+// A parameter's stored value, or its default when absent; a hostile file may
+// hold "nan" or "inf", and neither may reach the sound.
+float stored_value(const juce::XmlElement& element, const ParameterInfo& info)
 {
-    ParameterRuntimeInfo& runtime = parameter.get_runtime_info();
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        runtime.running_ramp.reset();
-    else
-        runtime.ramp_stop_requested.store(true);
+    const auto value = static_cast<float>(element.getDoubleAttribute(info.name, info.init_value));
+    return std::clamp(std::isfinite(value) ? value : info.init_value, info.min_value, info.max_value);
+}
+
+float stored_modulation(const juce::XmlElement& element, const ParameterInfo& info)
+{
+    auto amount =
+        static_cast<float>(element.getDoubleAttribute(info.name + MODULATION_SUFFIX, info.init_modulation_amount));
+    if (!std::isfinite(amount))
+        amount = info.init_modulation_amount;
+    if (std::abs(amount) < PARAMETER_SNAP_DISTANCE)
+        amount = 0.0f;
+    return std::clamp(amount, MODULATION_MIN, MODULATION_MAX);
 }
 }  // namespace
 
@@ -78,20 +87,10 @@ void VelkoraSynthData::write_parameter(juce::XmlElement& element, const Paramete
 void VelkoraSynthData::read_parameter(const juce::XmlElement& element, Parameter& parameter)
 {
     const ParameterInfo& info = parameter.get_info();
-    auto value = static_cast<float>(element.getDoubleAttribute(info.name, info.init_value));
-    // A hostile file may hold "nan" or "inf": neither may reach the sound.
-    if (!std::isfinite(value))
-        value = info.init_value;
-    parameter.set_value_silently(std::clamp(value, info.min_value, info.max_value));
+    parameter.set_value_silently(stored_value(element, info));
     if (parameter.has_modulation())
     {
-        auto amount = static_cast<float>(
-            element.getDoubleAttribute(info.name + MODULATION_SUFFIX, info.init_modulation_amount));
-        if (!std::isfinite(amount))
-            amount = info.init_modulation_amount;
-        if (std::abs(amount) < PARAMETER_SNAP_DISTANCE)
-            amount = 0.0f;
-        amount = std::clamp(amount, MODULATION_MIN, MODULATION_MAX);
+        const float amount = stored_modulation(element, info);
         if (amount != parameter.get_modulation_amount())
             parameter.set_modulation_amount_silently(amount);
     }
@@ -147,10 +146,8 @@ void VelkoraSynthData::read_from(const juce::XmlElement* element)
     for (int group = 0; group < MORPH_GROUP_COUNT; ++group)
     {
         set_morph_side_from_switch(group);
-        const juce::ScopedLock lock(morph_lock);
-        stop_ramp_of(morph_state[group]);
-        morph_state[group].set_value(morph_state[group].get_value());
-        get_morph_group(group).morph(morph_state[group].get_value());
+        // Stops a running ramp and re-applies the stored position, under morph_lock.
+        set_morph_position(group, morph_state[group].get_value(), true);
     }
 
     program_loaded_flag.store(true);
@@ -426,14 +423,9 @@ void VelkoraSynthData::load_factory_default()
     for (Parameter* parameter : program_parameters)
     {
         ParameterInfo& info = parameter->get_info();
-        const auto value = static_cast<float>(factory_program->getDoubleAttribute(info.name, info.init_value));
-        info.factory_value = std::clamp(std::isfinite(value) ? value : info.init_value, info.min_value, info.max_value);
+        info.factory_value = stored_value(*factory_program, info);
         if (parameter->has_modulation())
-        {
-            const auto amount = static_cast<float>(
-                factory_program->getDoubleAttribute(info.name + MODULATION_SUFFIX, info.init_modulation_amount));
-            info.factory_modulation_amount = std::isfinite(amount) ? amount : info.init_modulation_amount;
-        }
+            info.factory_modulation_amount = stored_modulation(*factory_program, info);
     }
     program_display_name = FACTORY_DISPLAY_NAME;
     current_program = -1;
