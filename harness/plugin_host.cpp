@@ -5,9 +5,11 @@
 #include <stream.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 
 namespace harness
 {
@@ -36,11 +38,28 @@ bool listed(const clap_param_info_t& info)
     return (info.flags & excluded) == 0 && info.min_value < info.max_value;
 }
 
-// The leading decimal integer of the mode text; no digits read as 0.
+// The leading decimal integer of the mode text; no digits read as 0. A number
+// too large for the type saturates rather than wrapping into range, and a
+// negative one reads as 0: both are then refused as out of range.
 unsigned leading_integer(const char* text)
 {
+    constexpr unsigned decimal_base = 10;
+    constexpr unsigned largest = std::numeric_limits<unsigned>::max();
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text == '-')
+        return 0;
+    if (*text == '+')
+        ++text;
     unsigned value = 0;
-    return std::sscanf(text, "%u", &value) == 1 ? value : 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
+    {
+        const auto digit = static_cast<unsigned>(*text - '0');
+        if (value > (largest - digit) / decimal_base)
+            return largest;
+        value = value * decimal_base + digit;
+    }
+    return value;
 }
 }  // namespace
 

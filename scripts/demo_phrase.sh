@@ -52,9 +52,9 @@ score() {
 0 | set | F2 FilterType    | 0
 0 | set | F3 FilterType    | 0
 0 | set | F1 Reso          | 0.55
-0 | set | F2 Cutoff        | 0.8
+0 | set | F2 Cutoff        | 0.97
 0 | set | F2 Reso          | 0.1
-0 | set | F3 Cutoff        | 0.85
+0 | set | F3 Cutoff        | 1
 0 | set | F3 Reso          | 0.1
 0 | set | AMP_ENV Att      | 0.02
 0 | set | AMP_ENV Rel      | 0.25
@@ -69,8 +69,8 @@ score() {
 # StepBind makes overlapping keys slide without a new attack (legato).
 0 | set   | ARP Active       | 0
 0 | set   | ARP StepBind     | 1
-0 | sweep | F1 Cutoff        | 0.18 0.6 12
-12 | sweep | F1 Cutoff       | 0.6 0.35 4
+0 | sweep | F1 Cutoff        | 0.35 0.77 12
+12 | sweep | F1 Cutoff       | 0.77 0.52 4
 
 0    | note | A1 | 0.45 110
 0.5  | note | A2 | 0.45 90
@@ -131,7 +131,7 @@ score() {
 16 | set  | F1 ModMix        | 0        # the envelope alone, no LFO
 16 | set  | F1 Cutoff_MOD    | 0.8      # +0.6 of the range
 16 | set  | F1 CutoffMod     | 1
-16 | sweep | F1 Cutoff       | 0.25 0.5 14
+16 | sweep | F1 Cutoff       | 0.42 0.67 14
 16 | sweep | FX DelayFBack   | 0.2 0.5 16
 16 | sweep | FX ReverbWet    | 0.2 0.45 16
 

@@ -12,7 +12,7 @@ and right copy of each morph group; loading a program re-blends the group
 members from those copies, so the copies must carry the sound too.
 
 Each recipe below is one sound, built on the house baseline that Program sets
-up. Units: envelope times in milliseconds, cutoffs in Hz, oscillator and step
+up. Units: envelope times in milliseconds, cutoffs as corners in Hz, oscillator and step
 tunes in semitones; everything else in the parameter's own range.
 """
 
@@ -155,9 +155,14 @@ def time_value(milliseconds):
     return math.log((max(milliseconds, 1.0) - 1.0) / 4999.0 * (math.e ** 4 - 1.0) + 1.0) / 4.0
 
 
-def cutoff_value(frequency):
-    """The engine maps 0..1 onto 35..22000 Hz exponentially."""
-    return math.log((max(frequency, 35.0) - 35.0) / 21965.0 * (math.e ** 4 - 1.0) + 1.0) / 4.0
+# The ladder's corner sits an octave below the frequency its cutoff parameter names.
+CORNER_TO_CUTOFF = 2.0
+
+
+def cutoff_value(corner):
+    """The engine maps 0..1 onto 35..22000 Hz exponentially; recipes give the corner they want."""
+    frequency = min(max(corner * CORNER_TO_CUTOFF, 35.0), 22000.0)
+    return math.log((frequency - 35.0) / 21965.0 * (math.e ** 4 - 1.0) + 1.0) / 4.0
 
 
 # ---------------------------------------------------------------------------
@@ -181,6 +186,10 @@ class Program:
         self.set("ARP_2_is_on", 0)
         self.set("SD_2_glide", 0.0)
         self.fx(drive=0.15, chorus=0.15, room=0.45, wet=0.15, width=0.6)
+        # Half of the signal past the band EQ: its bands, tuned an octave below
+        # their upper edges, scoop the mids; blended with the dry signal the
+        # response stays within a few dB and a recipe's band moves still show.
+        self.set("EQ_2_mix", 0.5)
 
     def copy(self):
         twin = Program(self.name)

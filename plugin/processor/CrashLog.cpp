@@ -89,12 +89,16 @@ void on_fatal_signal(int signal_number)
             ::sigaction(signal_number, &previous_actions[index], nullptr);
     ::raise(signal_number);
 }
+
+std::mutex installation_lock;
+int installation_count = 0;
 }  // namespace
 
 void install_crash_log()
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] {
+    const std::lock_guard<std::mutex> hold(installation_lock);
+    if (installation_count++ == 0)
+    {
         const juce::File folder = data_folder();
         folder.createDirectory();
         const juce::String path = folder.getChildFile(crash_log_name).getFullPathName();
@@ -110,6 +114,20 @@ void install_crash_log()
         action.sa_flags = SA_NODEFER;
         for (std::size_t index = 0; index < fatal_signals.size(); ++index)
             ::sigaction(fatal_signals[index], &action, &previous_actions[index]);
-    });
+    }
+}
+
+void release_crash_log()
+{
+    const std::lock_guard<std::mutex> hold(installation_lock);
+    if (installation_count == 0 || --installation_count > 0)
+        return;
+    for (std::size_t index = 0; index < fatal_signals.size(); ++index)
+    {
+        // A handler installed after ours stays: only our own is taken back.
+        struct sigaction current;
+        if (::sigaction(fatal_signals[index], nullptr, &current) == 0 && current.sa_handler == &on_fatal_signal)
+            ::sigaction(fatal_signals[index], &previous_actions[index], nullptr);
+    }
 }
 }  // namespace velkora

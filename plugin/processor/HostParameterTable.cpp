@@ -17,6 +17,7 @@ constexpr int modulation_steps = 2000;
 constexpr float value_text_scale = 100.0f;        // two decimals
 constexpr float modulation_text_scale = 1000.0f;  // percent with one decimal
 constexpr float percent_per_unit = 10.0f;
+constexpr double percent_per_amount = 100.0;
 // Parameters that must not be automated carry these markers in their names.
 constexpr const char* configuration_marker = "CFG";
 constexpr const char* remote_marker = "RMT";
@@ -31,6 +32,31 @@ float modulation_from_host(float normalised)
 {
     return 2.0f * normalised - 1.0f;
 }
+
+// The amount set_modulation_amount stores.
+float modulation_after_set(float amount)
+{
+    return std::clamp(std::abs(amount) < PARAMETER_SNAP_DISTANCE ? 0.0f : amount, -1.0f, 1.0f);
+}
+
+juce::String value_text(float value)
+{
+    return juce::String(round_half_away(value * value_text_scale) / value_text_scale);
+}
+
+juce::String modulation_text(float amount)
+{
+    return juce::String(round_half_away(amount * modulation_text_scale) / percent_per_unit);
+}
+
+juce::String with_label(const juce::String& text, const juce::String& label)
+{
+    return label.isEmpty() ? text : text + " " + label;
+}
+
+// Float rounding between plain and normalised values may land a hair short of
+// a step that a truncating parameter needs; a few neighbours cover it.
+constexpr int neighbours_searched = 8;
 }  // namespace
 
 void HostParameterTable::build(std::vector<Parameter*>& candidates, ParameterListener* listener)
@@ -145,9 +171,74 @@ juce::String HostParameterTable::text(int index) const
     if (parameter == nullptr)
         return {};
     if (is_modulation_entry(index))
-        return juce::String(round_half_away(parameter->get_modulation_amount() * modulation_text_scale)
-                            / percent_per_unit);
-    return juce::String(round_half_away(parameter->get_value() * value_text_scale) / value_text_scale);
+        return modulation_text(parameter->get_modulation_amount());
+    return value_text(parameter->get_value());
+}
+
+juce::String HostParameterTable::text_for_value(int index, float normalised) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return {};
+    normalised = std::isnan(normalised) ? 0.0f : std::clamp(normalised, 0.0f, 1.0f);
+    if (is_modulation_entry(index))
+        return with_label(modulation_text(modulation_after_set(modulation_from_host(normalised))), label(index));
+    const ParameterInfo& info = parameter->get_info();
+    return with_label(value_text(parameter->value_after_set(info.min_value + (info.max_value - info.min_value) * normalised)),
+                      label(index));
+}
+
+bool HostParameterTable::value_for_text(int index, const juce::String& text, float& normalised) const
+{
+    const Parameter* parameter = parameter_at(index);
+    if (parameter == nullptr)
+        return false;
+    juce::String number = text.trim();
+    const juce::String unit = label(index);
+    if (unit.isNotEmpty() && number.endsWith(unit))
+        number = number.dropLastCharacters(unit.length()).trim();
+    if (number.isEmpty() || !number.containsOnly("0123456789.+-eE") || !number.containsAnyOf("0123456789"))
+        return false;
+    const double parsed = number.getDoubleValue();
+    if (!std::isfinite(parsed))
+        return false;
+
+    float candidate = 0.0f;
+    juce::String wanted;
+    if (is_modulation_entry(index))
+    {
+        const float amount = modulation_after_set(static_cast<float>(parsed / percent_per_amount));
+        candidate = (amount + 1.0f) * 0.5f;
+        wanted = with_label(modulation_text(amount), unit);
+    }
+    else
+    {
+        const ParameterInfo& info = parameter->get_info();
+        const float plain = parameter->value_after_set(
+            static_cast<float>(std::clamp(parsed, static_cast<double>(info.min_value), static_cast<double>(info.max_value))));
+        candidate = (plain - info.min_value) * (1.0f / (info.max_value - info.min_value));
+        wanted = with_label(value_text(plain), unit);
+    }
+    candidate = std::clamp(candidate, 0.0f, 1.0f);
+    normalised = candidate;
+    float below = candidate;
+    float above = candidate;
+    for (int step = 0; step <= neighbours_searched; ++step)
+    {
+        if (text_for_value(index, above) == wanted)
+        {
+            normalised = above;
+            break;
+        }
+        if (text_for_value(index, below) == wanted)
+        {
+            normalised = below;
+            break;
+        }
+        above = std::min(1.0f, std::nextafter(above, 2.0f));
+        below = std::max(0.0f, std::nextafter(below, -1.0f));
+    }
+    return true;
 }
 
 juce::String HostParameterTable::label(int index) const

@@ -34,6 +34,11 @@ public:
     // Applies a host value, naming the listener as the one not to tell.
     void set_value(int index, float normalised, ParameterListener* ignore) const;
     juce::String text(int index) const;
+    // The text of any normalised value, as text() would show it once set, with
+    // the label; and its inverse, which reads such a text (label optional) back
+    // to a normalised value whose text is the same.
+    juce::String text_for_value(int index, float normalised) const;
+    bool value_for_text(int index, const juce::String& text, float& normalised) const;
     juce::String label(int index) const;
     int num_steps(int index) const;
     float default_value(int index) const;

@@ -8,6 +8,7 @@
 #include "data/VelkoraSynthData.h"
 #include "parameters/Parameter.h"
 #include "voice/EngineBuffers.h"
+#include "voice/NoteChoke.h"
 #include "voice/RuntimeInfo.h"
 #include "voice/VelkoraSynthesiserSound.h"
 #include "voice/VelkoraSynthesiserVoice.h"
@@ -76,6 +77,7 @@ VelkoraAudioProcessor::~VelkoraAudioProcessor()
     midi_learn_router.reset();
     engine_buffers.reset();
     runtime_info.reset();
+    release_crash_log();
 }
 
 const juce::String VelkoraAudioProcessor::getName() const
@@ -125,6 +127,28 @@ void VelkoraAudioProcessor::reset()
 {
     play_position.timeInSamples = 0;
     voice->get_output_fade().fade_to(0.0f);
+}
+
+void VelkoraAudioProcessor::reset_for_host()
+{
+    reset();
+    synthesizer->end_all_notes();
+}
+
+void VelkoraAudioProcessor::add_note_choke(juce::MidiBuffer& midi, int key, int channel, int sample)
+{
+    const auto bytes = NoteChoke{key, channel}.to_bytes();
+    midi.addEvent(bytes.data(), static_cast<int>(bytes.size()), sample);
+}
+
+juce::String VelkoraAudioProcessor::text_for_value(int index, float normalised)
+{
+    return host_parameters.text_for_value(index, normalised);
+}
+
+bool VelkoraAudioProcessor::value_for_text(int index, const juce::String& text, float& normalised)
+{
+    return host_parameters.value_for_text(index, text, normalised);
 }
 
 void VelkoraAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -239,13 +263,21 @@ void VelkoraAudioProcessor::setCurrentProgram(int index)
 {
     // Hosts often set a program right after restoring a state; that would
     // overwrite the restored sound.
-    const auto now = static_cast<juce::int64>(juce::Time::getMillisecondCounter());
-    if (last_restore_time >= 0 && now - last_restore_time < synth_data->get_restore_time_ms())
+    if (is_within_restore_time(juce::Time::getMillisecondCounter()))
         return;
     if (index < 0 || index >= getNumPrograms())
         return;
     synth_data->select_program_absolute(index);
     synth_data->load_selected_program();
+}
+
+bool VelkoraAudioProcessor::is_within_restore_time(juce::uint32 now) const
+{
+    if (last_restore_time < 0)
+        return false;
+    // The counter wraps after about 49 days; the unsigned difference does not mind.
+    const juce::uint32 elapsed = now - static_cast<juce::uint32>(last_restore_time);
+    return elapsed < static_cast<juce::uint32>(synth_data->get_restore_time_ms());
 }
 
 const juce::String VelkoraAudioProcessor::getProgramName(int index)
@@ -279,19 +311,25 @@ void VelkoraAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void VelkoraAudioProcessor::setStateInformation(const void* data, int size)
 {
+    restore_state(data, size);
+}
+
+bool VelkoraAudioProcessor::restore_state(const void* data, int size)
+{
+    last_restore_time = static_cast<juce::int64>(juce::Time::getMillisecondCounter());
     const auto root = data != nullptr ? getXmlFromBinary(data, size) : nullptr;
     if (root == nullptr)
     {
         synth_data->set_program_display_name(STATE_ERROR_NAME);
+        return false;
     }
-    else if (root->hasTagName(STATE_ROOT) || root->hasTagName(OLDER_STATE_ROOT))
-    {
-        synth_data->read_from(root.get());
-        const juce::String modded = root->getStringAttribute(MODDED_PROGRAM_ATTRIBUTE, NO_MODDED_PROGRAM);
-        if (modded != NO_MODDED_PROGRAM)
-            synth_data->set_program_display_name(ORIGINAL_PROGRAM_MARKER + modded);
-    }
-    last_restore_time = static_cast<juce::int64>(juce::Time::getMillisecondCounter());
+    if (!root->hasTagName(STATE_ROOT) && !root->hasTagName(OLDER_STATE_ROOT))
+        return false;
+    synth_data->read_from(root.get());
+    const juce::String modded = root->getStringAttribute(MODDED_PROGRAM_ATTRIBUTE, NO_MODDED_PROGRAM);
+    if (modded != NO_MODDED_PROGRAM)
+        synth_data->set_program_display_name(ORIGINAL_PROGRAM_MARKER + modded);
+    return true;
 }
 
 bool VelkoraAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -4,6 +4,7 @@
 #include "qf_AudioDeviceManager.h"
 
 #include "TuningClient.h"
+#include "clap/processor_extensions.h"
 #include "parameters/MIDIControl.h"
 #include "parameters/ParameterListener.h"
 #include "parameters/RuntimeNotifyer.h"
@@ -46,7 +47,8 @@ class VelkoraAudioProcessor : public juce::AudioProcessor,
                               public qf_AudioDeviceManager,
                               public ParameterListener,
                               public VoiceHost,
-                              public MidiFeedbackSink
+                              public MidiFeedbackSink,
+                              public clap_wrapper::ProcessorExtensions
 {
 public:
     VelkoraAudioProcessor();
@@ -72,6 +74,14 @@ public:
 
     void getStateInformation(juce::MemoryBlock& data) override;
     void setStateInformation(const void* data, int size) override;
+    // setStateInformation that answers whether the chunk was taken; a refused
+    // chunk changes no sound setting.
+    bool restore_state(const void* data, int size) override;
+
+    void reset_for_host() override;
+    void add_note_choke(juce::MidiBuffer& midi, int key, int channel, int sample) override;
+    juce::String text_for_value(int index, float normalised) override;
+    bool value_for_text(int index, const juce::String& text, float& normalised) override;
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -117,6 +127,10 @@ public:
 
     // -1 before the first state restore.
     juce::int64 get_last_restore_time() const { return last_restore_time; }
+    // Whether a host program change at the millisecond counter's now falls
+    // within the restore time of the last state restore.
+    bool is_within_restore_time(juce::uint32 now) const;
+    void set_last_restore_time_for_test(juce::uint32 time) { last_restore_time = time; }
 
 private:
     void process_common_block(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

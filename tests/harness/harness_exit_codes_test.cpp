@@ -42,6 +42,10 @@ std::vector<ExitCase> exit_cases()
         {"rate_too_low", "", {"PLUGIN", "7999"}, one_block, 9, -1},
         {"rate_too_high", "", {"PLUGIN", "192001"}, one_block, 9, -1},
         {"rate_not_a_number", "", {"PLUGIN", "fast"}, one_block, 9, -1},
+        // 2^32 + 48000 must not wrap around into range.
+        {"rate_wrapping_to_48000", "", {"PLUGIN", "4295015296"}, one_block, 9, -1},
+        {"rate_far_beyond_any_integer", "", {"PLUGIN", "99999999999999999999999"}, one_block, 9, -1},
+        {"rate_negative", "", {"PLUGIN", "-48000"}, one_block, 9, -1},
         {"activate_fails", "activate_fail_from=1", {"PLUGIN", "48000"}, one_block, 9, -1},
         {"start_fails", "start_fail_from=1", {"PLUGIN", "48000"}, one_block, 9, -1},
         {"restart_fails", "request_restart_at=1 activate_fail_from=2", {"PLUGIN", "48000"},

@@ -205,9 +205,12 @@ public:
     int get_current_bank() const { return current_bank; }
     int get_current_program() const { return current_program; }
     int get_current_program_absolute() const { return current_program_absolute; }
-    int get_program_change_counter() const { return program_change_counter; }
+    // Written by whichever thread loads a program, read by the audio thread:
+    // the counter is published after the flag, so a reader that sees a new
+    // count also sees the flag of that change.
+    int get_program_change_counter() const { return program_change_counter.load(std::memory_order_acquire); }
     // Whether the arpeggiator ran when the last program change began.
-    bool get_arp_was_running() const { return arp_was_running; }
+    bool get_arp_was_running() const { return arp_was_running.load(std::memory_order_relaxed); }
     int get_restore_time_ms() const { return restore_time_ms; }
     // Set by a program load, cleared by the engine once it has stopped the morph glides.
     std::atomic<bool>& get_program_loaded_flag() { return program_loaded_flag; }
@@ -373,8 +376,8 @@ private:
     int current_program_absolute = -1;
     juce::String last_program_name;
     juce::String last_bank_name;
-    int program_change_counter = -3;
-    bool arp_was_running = false;
+    std::atomic<int> program_change_counter{-3};
+    std::atomic<bool> arp_was_running{false};
     TuningState* tuning_state = nullptr;
     std::atomic<bool> program_loaded_flag{false};
     int restore_time_ms = RESTORE_TIME_MS_DEFAULT;

@@ -309,8 +309,9 @@ juce::String VelkoraSynthData::program_name_at(int absolute) const
 
 bool VelkoraSynthData::load_selected_program()
 {
-    arp_was_running = arp->is_on.get_value_as_bool() || arp_on_always.get_value_as_bool();
-    ++program_change_counter;
+    arp_was_running.store(arp->is_on.get_value_as_bool() || arp_on_always.get_value_as_bool(),
+                          std::memory_order_relaxed);
+    program_change_counter.fetch_add(1, std::memory_order_release);
     if (current_program == -1)
         return false;
     return load_program(bank_names[static_cast<std::size_t>(current_bank)], selected_program_name());

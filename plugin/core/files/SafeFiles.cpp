@@ -1,6 +1,7 @@
 #include "SafeFiles.h"
 
 #include "DataFolder.h"
+#include "XmlLimits.h"
 
 namespace velkora
 {
@@ -53,16 +54,16 @@ bool write_text_safely(const juce::String& text, const juce::File& target)
 
 std::unique_ptr<juce::XmlElement> read_xml(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return nullptr;
-    return juce::parseXML(file);
+    return read_xml_within_limits(file);
 }
 
 juce::StringArray file_names_in(const juce::File& folder, const juce::String& pattern)
 {
     juce::StringArray names;
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, pattern))
-        names.add(file.getFileNameWithoutExtension());
+        // Hidden files are the temporaries of writes that never finished.
+        if (!file.getFileName().startsWith("."))
+            names.add(file.getFileNameWithoutExtension());
     names.sortNatural();
     return names;
 }

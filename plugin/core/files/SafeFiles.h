@@ -17,11 +17,12 @@ bool write_xml_safely(const juce::XmlElement& document, const juce::File& target
 // Writes text the same way.
 bool write_text_safely(const juce::String& text, const juce::File& target);
 
-// Parses a file; null when it is missing or not XML.
+// Parses a file; null when it is missing, not XML, or refused by the XML limits.
 std::unique_ptr<juce::XmlElement> read_xml(const juce::File& file);
 
 // The names (file names without extension) of the files matching the pattern
-// directly in the folder, in natural order (digit runs compare by value).
+// directly in the folder, in natural order (digit runs compare by value);
+// hidden files (leftover temporaries) are skipped.
 juce::StringArray file_names_in(const juce::File& folder, const juce::String& pattern);
 
 // name, else name + " - 1", " - 2", ... : the first for which file_for answers

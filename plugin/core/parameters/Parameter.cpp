@@ -75,13 +75,19 @@ void Parameter::store_and_notify(float new_value, Notification kind)
     }
 }
 
-void Parameter::set_value(float x)
+float Parameter::value_after_set(float x) const
 {
     x = snap_to_zero(x);
     if (x > info->max_value - PARAMETER_SNAP_DISTANCE)
         x = info->max_value;
     if (x < info->min_value + PARAMETER_SNAP_DISTANCE)
         x = info->min_value;
+    return x;
+}
+
+void Parameter::set_value(float x)
+{
+    x = value_after_set(x);
     if (x != value)
         store_and_notify(x, Notification::value_changed);
 }
@@ -172,9 +178,14 @@ BoolParameter::BoolParameter(bool init_value, const juce::String& name, const ju
     get_info().type = BOOL_PARAM;
 }
 
+float BoolParameter::value_after_set(float x) const
+{
+    return x != 0.0f ? 1.0f : 0.0f;
+}
+
 void BoolParameter::set_value(float x)
 {
-    const float state = x != 0.0f ? 1.0f : 0.0f;
+    const float state = value_after_set(x);
     if (state != value)
         store_and_notify(state, Notification::value_changed);
 }
@@ -207,9 +218,14 @@ IntParameter::IntParameter(int min_value, int max_value, int init_value, const j
     get_info().type = INT_PARAM;
 }
 
+float IntParameter::value_after_set(float x) const
+{
+    return std::trunc(x);
+}
+
 void IntParameter::set_value(float x)
 {
-    x = std::trunc(x);
+    x = value_after_set(x);
     if (x != value)
         store_and_notify(x, Notification::value_changed);
 }

@@ -75,6 +75,8 @@ public:
     virtual void set_value_by_morph(float value);
     virtual void set_value_by_automation(float value);
     virtual void set_value_silently(float value);
+    // The value set_value would store for value: snapped, clamped or folded.
+    virtual float value_after_set(float value) const;
 
     float get_value() const { return value; }
     bool get_value_as_bool() const { return value != 0.0f; }
@@ -148,6 +150,7 @@ public:
     void set_value_by_morph(float value) override;
     void set_value_by_automation(float value) override;
     void set_value_silently(float value) override;
+    float value_after_set(float value) const override;
 };
 
 class IntParameter : public Parameter
@@ -160,5 +163,6 @@ public:
     void set_value_by_morph(float value) override;
     void set_value_by_automation(float value) override;
     void set_value_silently(float value) override;
+    float value_after_set(float value) const override;
 };
 }  // namespace velkora

@@ -61,6 +61,13 @@ float Smoother::add_and_get_mean(float sample)
     return get_mean();
 }
 
+void Smoother::reset()
+{
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    write_position = 0;
+    sum = 0.0f;
+}
+
 float Smoother::get_mean() const
 {
     return buffer.empty() ? 0.0f : sum / static_cast<float>(buffer.size());

@@ -20,6 +20,8 @@ public:
     // Adds a sample and answers the mean of the window.
     float add_and_get_mean(float sample);
     float get_mean() const;
+    // Back to the constructed state: an empty (all zero) window.
+    void reset();
     int get_window_size() const { return static_cast<int>(buffer.size()); }
 
 private:

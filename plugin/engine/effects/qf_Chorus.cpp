@@ -105,7 +105,7 @@ void qf_Chorus::process(const float* in_left, const float* in_right, float* out_
             const float wet = read_tap(line, depth, w.w1) * 0.5f + read_tap(line, depth, w.w2) / 3.0f
                               + read_tap(line, depth, w.w3) * 0.25f + read_tap(line, depth, w.w4) / 5.0f;
             line[static_cast<std::size_t>(write_index)] =
-                soft::flush(soft::softsum(in, std::max(MIN_PAN_GAIN, pan_gain) * wet * d));
+                soft::clean(soft::softsum(in, std::max(MIN_PAN_GAIN, pan_gain) * wet * d));
             return (1.0f - mix) * in + mix * wet;
         };
         out_left[i] = side(left_line, left_span * o, std::sin(phi), in_left[i]);

@@ -103,6 +103,7 @@ void qf_Delay::allocate_memories()
     loop_right.assign(LOOP_BARS * bar, 0.0f);
     echo_write_index = 0;
     loop_index = 0;
+    recorded_extent = 0;
     timing_settled = false;
     set_up_timing(stored_tempo);
     // Sized and timed for the stored tempo, but the first tempo a block brings
@@ -183,7 +184,7 @@ float qf_Delay::echo_and_loop(float in, float pan_gain, float feedback, float re
     if (read < 0)
         read = (read % current_wrap_length + current_wrap_length) % current_wrap_length;
     const float f = soft::softsum(echo[static_cast<std::size_t>(read)], in);
-    echo[static_cast<std::size_t>(echo_write_index)] = soft::flush(pan_gain * f * feedback);
+    echo[static_cast<std::size_t>(echo_write_index)] = soft::clean(pan_gain * f * feedback);
 
     const float t = loop[static_cast<std::size_t>(loop_index)];
     if (record_gain > 0.0f)
@@ -191,7 +192,7 @@ float qf_Delay::echo_and_loop(float in, float pan_gain, float feedback, float re
         const float d = f * record_gain;
         if (loop_bars >= LOOP_BARS)
         {
-            loop[static_cast<std::size_t>(loop_index)] = soft::flush(soft::softsum(d, t) * release);
+            loop[static_cast<std::size_t>(loop_index)] = soft::clean(soft::softsum(d, t) * release);
         }
         else
         {
@@ -201,7 +202,7 @@ float qf_Delay::echo_and_loop(float in, float pan_gain, float feedback, float re
             for (int copy = 0; copy < copies; ++copy)
             {
                 float& slot = loop[static_cast<std::size_t>((loop_index + copy * spacing) % loop_length)];
-                slot = soft::flush(soft::softsum(slot, d) * release);
+                slot = soft::clean(soft::softsum(slot, d) * release);
             }
         }
     }
@@ -223,10 +224,16 @@ void qf_Delay::process_echo_and_loop(float* left, float* right, int count)
         const float m = advance_record_gain(record_switch && !clearing);
         if (m == 0.0f && clearing)
         {
-            std::fill(loop_left.begin(), loop_left.end(), 0.0f);
-            std::fill(loop_right.begin(), loop_right.end(), 0.0f);
+            // Only what recording reached: the memories hold minutes at high rates.
+            const auto used = static_cast<long>(recorded_extent);
+            std::fill(loop_left.begin(), loop_left.begin() + used, 0.0f);
+            std::fill(loop_right.begin(), loop_right.begin() + used, 0.0f);
+            recorded_extent = 0;
             clear_pending.store(false, std::memory_order_relaxed);
         }
+        // Every loop write lands below the loop length of its time.
+        if (m > 0.0f)
+            recorded_extent = std::max(recorded_extent, loop_length);
 
         if (right == nullptr)
         {
@@ -259,9 +266,13 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
     amp_env->process(envelope, count);
     float* dry_left = buffers.write(EngineBuffers::FILTER_MIX, 0);
     float* dry_right = stereo ? buffers.write(EngineBuffers::FILTER_MIX, 1) : nullptr;
+    const bool stopping_voice = stop.active && stop.scope == StopScope::voice;
+    const bool stopping_output = stop.active && stop.scope == StopScope::whole_output;
     for (int i = 0; i < count; ++i)
     {
-        const float gain = velocity_smoother.add_and_get_mean(velocity[i]) * envelope[i];
+        float gain = velocity_smoother.add_and_get_mean(velocity[i]) * envelope[i];
+        if (stopping_voice)
+            gain *= advance_stop_gain();
         dry_left[i] *= gain;
         if (dry_right != nullptr)
             dry_right[i] *= gain;
@@ -318,7 +329,9 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
         else if (silence_counter < std::numeric_limits<int>::max())
             ++silence_counter;
 
-        const float fade_gain = fade != nullptr ? fade->advance() : 1.0f;
+        float fade_gain = fade != nullptr ? fade->advance() : 1.0f;
+        if (stopping_output)
+            fade_gain *= advance_stop_gain();
         const float v = OUTPUT_GAIN * volume[i] * fade_gain;
         left[i] = limit(v * left[i]);
         if (stereo)
@@ -341,12 +354,59 @@ void qf_Delay::clear_record()
     clear_pending.store(true, std::memory_order_relaxed);
 }
 
+void qf_Delay::begin_stop(StopScope scope)
+{
+    // A reset while a choke fades takes over the fade from where it stands.
+    if (stop.active && (stop.scope == StopScope::whole_output || scope == StopScope::voice))
+        return;
+    const int length = std::max(1, static_cast<int>(STOP_FADE_SECONDS * static_cast<float>(sample_rate)));
+    stop.active = true;
+    stop.scope = scope;
+    stop.gain = 1.0f;
+    stop.countdown = length;
+    stop.step = 1.0f / static_cast<float>(length);
+}
+
+float qf_Delay::advance_stop_gain()
+{
+    if (stop.countdown > 0)
+    {
+        --stop.countdown;
+        stop.gain = stop.countdown == 0 ? 0.0f : stop.gain - stop.step;
+    }
+    return stop.gain;
+}
+
+void qf_Delay::finish_stop()
+{
+    if (!stop.active)
+        return;
+    amp_env->reset_idle();
+    if (stop.scope == StopScope::whole_output)
+    {
+        for (auto& reverb : reverbs)
+            reverb->clear();
+        chorus->clear();
+        clear_echo();
+        velocity_smoother.reset();
+        silence_counter = 0;
+    }
+    stop = StopFade{};
+}
+
+void qf_Delay::clear_echo()
+{
+    std::fill(echo_left.begin(), echo_left.end(), 0.0f);
+    std::fill(echo_right.begin(), echo_right.end(), 0.0f);
+}
+
 void qf_Delay::reinitialise()
 {
     for (auto& reverb : reverbs)
         reverb->clear();
     chorus->clear();
     amp_env->reset_idle();
+    velocity_smoother.reset();
     silence_counter = 0;
 }
 }  // namespace velkora

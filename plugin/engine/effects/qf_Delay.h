@@ -56,6 +56,23 @@ public:
     // Any thread: the loop empties once recording has faded out.
     void clear_record();
 
+    // A short fade that ends the sound without a click: of the voice's dry
+    // signal (a choked note) or of the whole output (a host's reset). Once it
+    // has reached silence the output stays silent until finish_stop.
+    enum class StopScope
+    {
+        voice,
+        whole_output
+    };
+    static constexpr float STOP_FADE_SECONDS = 0.005f;
+    void begin_stop(StopScope scope);
+    bool is_stop_pending() const { return stop.active; }
+    bool has_stop_reached_silence() const { return stop.active && stop.countdown == 0; }
+    // Ends a stop at once: the amp envelope idles and, for a reset, the chorus,
+    // echo and reverb memories and the velocity smoothing are cleared; the
+    // loop is the user's material and survives.
+    void finish_stop();
+
     ENV& get_amp_env() const { return *amp_env; }
     // Consecutive silent output samples; saturates instead of overflowing.
     int get_silence_counter() const { return silence_counter; }
@@ -71,6 +88,15 @@ public:
     bool is_clear_pending() const { return clear_pending.load(std::memory_order_relaxed); }
 
 private:
+    struct StopFade
+    {
+        bool active = false;
+        StopScope scope = StopScope::voice;
+        float gain = 1.0f;
+        float step = 0.0f;
+        int countdown = 0;
+    };
+
     // A linear move of the recording gain towards 0 or 1.
     struct RecordRamp
     {
@@ -86,6 +112,8 @@ private:
     void compute_loop(double bar);
     static double note_length(int index);
     float advance_record_gain(bool recording);
+    float advance_stop_gain();
+    void clear_echo();
     // One echo and loop step of one side; pan_gain is 1 in mono.
     float echo_and_loop(float in, float pan_gain, float feedback, float release, float record_gain,
                         std::vector<float>& echo, std::vector<float>& loop);
@@ -115,10 +143,13 @@ private:
     int loop_length = 1;
     int loop_bars = LOOP_BARS;
     int loop_index = 0;
+    // The loop memory beyond this was never recorded into, so it is still zero.
+    int recorded_extent = 0;
     std::vector<float> loop_left;
     std::vector<float> loop_right;
     std::atomic<bool> clear_pending{false};
     RecordRamp record_ramp;
+    StopFade stop;
     bool recording_on = false;
     int ramp_length = 1;
 

@@ -1,6 +1,7 @@
 #include "qf_Reverb.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velkora
 {
@@ -74,6 +75,9 @@ void qf_Reverb::update(float new_room, float new_dry, float new_width)
 
 float qf_Reverb::tick(float x)
 {
+    // Combs and all-passes would keep a non-finite input for good.
+    if (!std::isfinite(x))
+        x = 0.0f;
     const float input = x * INPUT_GAIN;
     float sum = 0.0f;
     for (std::size_t comb = 0; comb < combs.size(); ++comb)

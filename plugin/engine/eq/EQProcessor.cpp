@@ -89,7 +89,11 @@ void EQProcessor::process(float* x, int count)
         {
             low_pass.update_hz(upper_edges[b], RESONANCE_SCALE * shape[i]);
             const float y = low_pass.tick_low_pass(x[i] * level[i]);
-            out[i] = BAND_GAIN * soft::flush(high_pass.processSingleSampleRaw(y));
+            const float h = high_pass.processSingleSampleRaw(y);
+            // A biquad that went non-finite would stay so: start it afresh.
+            if (!std::isfinite(h))
+                high_pass.reset();
+            out[i] = BAND_GAIN * soft::clean(h);
         }
     }
 
@@ -114,7 +118,7 @@ void EQProcessor::process(float* x, int count)
         }
         const float o = bypass[i] * distortion[i];
         const float t = std::atan(DRIVE_STEEPNESS * v) * DRIVE_GAIN * o + (1.0f - o) * v;
-        x[i] = soft::flush(soft::softclip(t));
+        x[i] = soft::clean(soft::softclip(t));
     }
 }
 }  // namespace velkora

@@ -18,11 +18,11 @@ constexpr float CUTOFF_SPAN_HZ = AnalogFilter::MAX_CUTOFF_HZ - AnalogFilter::MIN
 // The tuning polynomial p = (1.8 - 0.8 f) f.
 constexpr float TUNING_LINEAR = 1.8f;
 constexpr float TUNING_QUADRATIC = 0.8f;
-// The tuning polynomial expects the corner relative to Nyquist (0..1).
-constexpr float NYQUIST_FACTOR = 2.0f;
-// Just below Nyquist: at 1 the one-pole sections sit on the unit circle, and
-// above it the polynomial turns negative and the ladder blows up (low rates).
-constexpr float MAX_RELATIVE_CUTOFF = 0.98f;
+// The corner relative to the rate never goes beyond Nyquist. At low rates the
+// top of the cutoff range lies above it: past about 2.25 the polynomial turns
+// negative, and between about 0.58 and 1.4 full resonance makes the ladder
+// diverge. Rates of 44.1 kHz and up never reach this limit.
+constexpr float MAX_RELATIVE_CUTOFF = 0.5f;
 constexpr float RESONANCE_SCALE_EXPONENT = 1.386249f;
 // Padé coefficients of e^t: (t² + 6t + 12) / (t² - 6t + 12).
 constexpr float PADE_LINEAR = 6.0f;
@@ -69,7 +69,7 @@ void AnalogFilter::update_hz(float hz, float q)
 void AnalogFilter::set_coefficients(float hz, float q)
 {
     resonance = q;
-    const float f = std::min(MAX_RELATIVE_CUTOFF, NYQUIST_FACTOR * hz / static_cast<float>(sample_rate));
+    const float f = std::min(MAX_RELATIVE_CUTOFF, hz / static_cast<float>(sample_rate));
     p = (TUNING_LINEAR - TUNING_QUADRATIC * f) * f;
     k = 2.0f * p - 1.0f;
     const float t = (1.0f - p) * RESONANCE_SCALE_EXPONENT;
@@ -112,6 +112,8 @@ bool AnalogFilter::is_silent(float x)
 
 void AnalogFilter::run_poles(float input)
 {
+    // A ladder that ever held a non-finite value would stay silent for good:
+    // start it afresh instead. Every state feeds y4 within the same sample.
     y1 = soft::flush(y1);
     y1 = p * input + p * old_x - k * y1;
     y2 = p * y1 + p * old_y1 - k * y2;
@@ -121,6 +123,12 @@ void AnalogFilter::run_poles(float input)
     // The inner poles decay towards zero too; flushing them keeps denormals out.
     y2 = soft::flush(y2);
     y3 = soft::flush(y3);
+    if (!std::isfinite(y4))
+    {
+        clear_state();
+        ++recoveries;
+        return;
+    }
     old_x = input;
     old_y1 = y1;
     old_y2 = y2;
@@ -129,7 +137,7 @@ void AnalogFilter::run_poles(float input)
 
 float AnalogFilter::tick_low_pass(float x)
 {
-    x = soft::flush(x);
+    x = soft::clean(x);
     if (is_silent(x))
         return 0.0f;
     run_poles(x - r * y4);
@@ -138,7 +146,7 @@ float AnalogFilter::tick_low_pass(float x)
 
 float AnalogFilter::tick_high_pass(float x)
 {
-    x = soft::flush(x);
+    x = soft::clean(x);
     if (is_silent(x))
         return 0.0f;
     const float input = soft::flush(x - r * y4);

@@ -32,6 +32,9 @@ public:
     float tick_low_pass(float x);
     float tick_high_pass(float x);
 
+    // How often a non-finite state was cleared; stays 0 while the ladder is stable.
+    int get_recoveries() const { return recoveries; }
+
 private:
     void set_coefficients(float hz, float q);
     bool is_silent(float x);
@@ -54,5 +57,6 @@ private:
     float last_resonance = 0.99999f;
     bool recompute = true;
     int silence_counter = 0;
+    int recoveries = 0;
 };
 }  // namespace velkora

@@ -47,6 +47,14 @@ void FilterPair::set_type(int new_type)
     type = new_type;
 }
 
+void FilterPair::clear_state()
+{
+    a.clear_state();
+    b.clear_state();
+    if (old_pair != nullptr)
+        old_pair->clear_state();
+}
+
 void FilterPair::copy_from(const FilterPair& other)
 {
     a.copy_from(other.a);

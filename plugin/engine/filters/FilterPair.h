@@ -27,6 +27,8 @@ public:
     int get_crossfade_countdown() const { return countdown; }
 
     void update(float cutoff, float resonance);
+    // Silences both ladders and the old pair; the type and any fade stay.
+    void clear_state();
 
     // The unblended outputs of each type; the routines add drive and crossfade.
     float low_pass(float x);

@@ -269,4 +269,10 @@ void FilterProcessor::reset_envelopes_idle()
     for (auto& input_env : input_envs)
         input_env->reset_idle();
 }
+
+void FilterProcessor::clear_state()
+{
+    for (auto& pair : pairs)
+        pair->clear_state();
+}
 }  // namespace velkora

@@ -38,6 +38,8 @@ public:
     void trigger_envelopes();
     void release_envelopes();
     void reset_envelopes_idle();
+    // Silences every lane's ladders.
+    void clear_state();
 
     int get_index() const { return index; }
 

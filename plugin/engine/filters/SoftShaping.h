@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velkora
 {
@@ -18,6 +19,14 @@ inline constexpr float DRIVE_STEEPNESS = 20.0f;
 inline constexpr float DRIVE_MAKEUP = 6.66f;
 
 inline float flush(float x) { return std::abs(x) < FLUSH_THRESHOLD ? 0.0f : x; }
+
+// flush that also turns NaN and infinities into zero: for values a stage keeps
+// in its memory, so that one bad sample can never silence it for good.
+inline float clean(float x)
+{
+    const float magnitude = std::abs(x);
+    return magnitude >= FLUSH_THRESHOLD && magnitude <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
 
 // Same-signed inputs saturate towards ±1 rather than adding up.
 inline float softsum(float a, float b)

@@ -39,4 +39,21 @@ void NoteStack::remove(const juce::MidiMessage& message)
     if (is_active_note(note))
         active_slot.reset();
 }
+
+bool NoteStack::remove_matching(int key, int channel)
+{
+    const auto matches = [key, channel](const juce::MidiMessage& held)
+    { return (key < 0 || held.getNoteNumber() == key) && (channel < 0 || held.getChannel() == channel); };
+    held_notes.erase(std::remove_if(held_notes.begin(), held_notes.end(), matches), held_notes.end());
+    if (!active_slot || !matches(*active_slot))
+        return false;
+    active_slot.reset();
+    return true;
+}
+
+void NoteStack::clear()
+{
+    held_notes.clear();
+    active_slot.reset();
+}
 }  // namespace velkora

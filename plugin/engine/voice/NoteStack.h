@@ -22,6 +22,10 @@ public:
     // Removes the oldest held entry of the message's note number and clears the
     // active slot if it holds that number.
     void remove(const juce::MidiMessage& message);
+    // Removes every held entry of the key on the MIDI channel (1 to 16); -1
+    // matches any key or channel. Answers whether the active slot was among them.
+    bool remove_matching(int key, int channel);
+    void clear();
 
     int get_held_count() const { return static_cast<int>(held_notes.size()); }
     // index 0 is the oldest.

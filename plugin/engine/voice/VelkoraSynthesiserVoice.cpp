@@ -148,6 +148,9 @@ void VelkoraSynthesiserVoice::release_all_envelopes()
 
 void VelkoraSynthesiserVoice::startNote(int midi_note_number, float new_velocity, juce::SynthesiserSound*, int)
 {
+    // A new key must not be faded out by a choke or reset still on its way down.
+    if (output_stage->is_stop_pending())
+        complete_stop();
     start_internal(midi_note_number, new_velocity, 0, true, true, false);
 }
 
@@ -165,7 +168,10 @@ void VelkoraSynthesiserVoice::start_internal(int note, float new_velocity, int s
     sostenuto_pending = false;
 
     if (is_key_event)
+    {
         key_velocity = new_velocity;
+        last_key = note;
+    }
     const float sensitivity = synth_data.get_amp_env().velosivity.get_value();
     velocity = (1.0f - sensitivity) * new_velocity + sensitivity;
 
@@ -295,6 +301,37 @@ void VelkoraSynthesiserVoice::set_sostenuto_pedal(bool down)
         release_by_pedal();
 }
 
+void VelkoraSynthesiserVoice::choke()
+{
+    current_note.store(-1, std::memory_order_relaxed);
+    step_connected = false;
+    if (get_amp_env().is_idle())
+        return;
+    output_stage->begin_stop(qf_Delay::StopScope::voice);
+}
+
+void VelkoraSynthesiserVoice::end_all_notes()
+{
+    current_note.store(-1, std::memory_order_relaxed);
+    step_connected = false;
+    sustain_pending = false;
+    sostenuto_pending = false;
+    output_stage->begin_stop(qf_Delay::StopScope::whole_output);
+    if (!isVoiceActive())
+        complete_stop();
+}
+
+void VelkoraSynthesiserVoice::complete_stop()
+{
+    if (!output_stage->is_stop_pending())
+        return;
+    reset_filter_envelopes_idle();
+    eq->reset();
+    for (auto& filter : filters)
+        filter->clear_state();
+    output_stage->finish_stop();
+}
+
 void VelkoraSynthesiserVoice::reset_internal()
 {
     arp->reset();
@@ -408,11 +445,16 @@ void VelkoraSynthesiserVoice::render_chunk(juce::AudioBuffer<float>& buffer, int
         eq->process(count);
         fill_velocity(count);
         output_stage->process(buffer, buffers.read(EngineBuffers::VELOCITY, 0), start, count);
+        if (output_stage->has_stop_reached_silence())
+            complete_stop();
         idle_reset_done = false;
     }
-    else if (!idle_reset_done)
+    else
     {
-        reset_idle_voice();
+        // Nothing sounds that a fade could spare.
+        complete_stop();
+        if (!idle_reset_done)
+            reset_idle_voice();
     }
     // Seam: with the oscilloscope open, the oscillator outputs and the master
     // sync flags are appended to its buffers here.

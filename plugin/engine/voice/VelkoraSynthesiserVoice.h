@@ -75,11 +75,18 @@ public:
     void set_sostenuto_pedal(bool down);
     // EQ band, amp and every filter envelope.
     void release_all_envelopes();
+    // Ends the sounding note at once, with a short fade instead of its release.
+    void choke();
+    // A host's reset: the note ends with a short fade, then the filters, EQ,
+    // chorus, echo and reverb fall silent. The loop survives.
+    void end_all_notes();
 
     void set_note_stack(NoteStack* stack) { note_stack = stack; }
     OutputFade& get_output_fade() { return output_fade; }
 
     int get_current_note() const { return current_note.load(std::memory_order_relaxed); }
+    // The last key pressed, kept after its release while it rings out.
+    int get_last_key() const { return last_key; }
     float get_velocity() const { return velocity; }
     float get_pitch_bend() const { return pitch_bend; }
     bool is_sustain_down() const { return sustain_down; }
@@ -121,6 +128,8 @@ private:
     void run_modulation_jobs(bool audible, bool stop_glide, float glide_ms, int start, int count);
     void reset_idle_voice();
     void deactivate_when_silent();
+    // Completes a choke or reset fade; a voice already silent needs no fade.
+    void complete_stop();
     bool is_oscilloscope_open() const;
     int held_count() const;
 
@@ -141,6 +150,7 @@ private:
     std::array<std::unique_ptr<FilterProcessor>, FILTER_COUNT> filters;
 
     std::atomic<int> current_note{-1};
+    int last_key = -1;
     float velocity = 0.0f;
     // The velocity of the last key, before the amp envelope's sensitivity.
     float key_velocity = 0.0f;

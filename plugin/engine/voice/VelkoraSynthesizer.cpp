@@ -1,6 +1,7 @@
 #include "VelkoraSynthesizer.h"
 
 #include "MidiControllerHandler.h"
+#include "NoteChoke.h"
 #include "VelkoraSynthesiserSound.h"
 #include "VelkoraSynthesiserVoice.h"
 
@@ -113,6 +114,10 @@ void VelkoraSynthesizer::handle_midi_event(const juce::MidiMessage& message, int
     {
         handleProgramChange(channel, message.getProgramChangeNumber());
     }
+    else if (const auto note_choke = NoteChoke::from_message(message))
+    {
+        choke(note_choke->key, note_choke->channel);
+    }
 }
 
 void VelkoraSynthesizer::handleMidiEvent(const juce::MidiMessage& message)
@@ -174,15 +179,39 @@ void VelkoraSynthesizer::handleSoftPedal(int, bool is_down)
     soft_pedal_down = is_down;
 }
 
+void VelkoraSynthesizer::choke(int key, int midi_channel)
+{
+    const juce::ScopedLock hold(lock);
+    const bool active_choked = note_stack.remove_matching(key, midi_channel);
+    // A released key may still ring out; it is choked by its own key or a wildcard.
+    const bool ringing_choked = key < 0 || key == voice->get_last_key();
+    if (!active_choked && !(note_stack.get_held_count() == 0 && ringing_choked))
+        return;
+    if (const juce::MidiMessage* newest = note_stack.get_newest())
+        voice->start_internal(newest->getNoteNumber(), newest->getFloatVelocity(), 0, true, false, true);
+    else
+        voice->choke();
+}
+
+void VelkoraSynthesizer::end_all_notes()
+{
+    const juce::ScopedLock hold(lock);
+    note_stack.clear();
+    voice->end_all_notes();
+}
+
 void VelkoraSynthesizer::handleProgramChange(int, int program_number)
 {
     if (program_number != synth_data->get_current_program())
         select_and_load_program(program_number);
 }
 
-void VelkoraSynthesizer::select_and_load_program(int)
+// Reads a program file on the audio thread, as the design accepts for a MIDI
+// program change: the one place where a block allocates and does I/O.
+void VelkoraSynthesizer::select_and_load_program(int program)
 {
-    // Seam: program files are not read yet. Once they are: select the program
-    // in the current bank and, if it is now the current program, load it.
+    synth_data->select_program(program);
+    if (synth_data->get_current_program() == program)
+        synth_data->load_selected_program();
 }
 }  // namespace velkora

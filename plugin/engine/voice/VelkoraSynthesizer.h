@@ -36,6 +36,11 @@ public:
     void handleSostenutoPedal(int midi_channel, bool is_down) override;
     void handleSoftPedal(int midi_channel, bool is_down) override;
     void handleProgramChange(int midi_channel, int program_number) override;
+    // Ends the matching held keys at once, without their release; the voice
+    // returns to a key still held, as after a note-off.
+    void choke(int key, int midi_channel);
+    // A host's reset: every key is let go and the voice falls silent with a short fade.
+    void end_all_notes();
 
     const NoteStack& get_note_stack() const { return note_stack; }
     VelkoraSynthesiserVoice* get_voice() const { return voice; }

@@ -18,7 +18,6 @@ constexpr std::size_t midi_reserve_bytes = 64 * 1024;
 constexpr std::size_t state_read_chunk = 64 * 1024;
 constexpr std::size_t largest_state = std::size_t{32} * 1024 * 1024;
 constexpr int normalised_text_decimals = 3;
-constexpr double same_value_tolerance = 1.0e-6;
 constexpr clap_id only_port_id = 0;
 constexpr std::uint32_t output_channel_count = 2;
 constexpr const char* output_port_name = "Output";
@@ -83,6 +82,13 @@ const clap_event_param_value_t* as_parameter_value(const clap_event_header_t* ev
     if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID || event->type != CLAP_EVENT_PARAM_VALUE)
         return nullptr;
     return reinterpret_cast<const clap_event_param_value_t*>(event);
+}
+
+const clap_event_note_t* as_note_choke(const clap_event_header_t* event)
+{
+    if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID || event->type != CLAP_EVENT_NOTE_CHOKE)
+        return nullptr;
+    return reinterpret_cast<const clap_event_note_t*>(event);
 }
 
 const clap_plugin_params_t params_extension{
@@ -152,11 +158,7 @@ ClapInstance::ClapInstance(const clap_host_t* clap_host, const clap_plugin_descr
     plugin.deactivate = [](const clap_plugin_t* self) { of(self).deactivate(); };
     plugin.start_processing = [](const clap_plugin_t* self) { return of(self).active; };
     plugin.stop_processing = [](const clap_plugin_t*) {};
-    plugin.reset = [](const clap_plugin_t* self)
-    {
-        if (auto* processor = of(self).audio_processor())
-            processor->reset();
-    };
+    plugin.reset = [](const clap_plugin_t* self) { of(self).reset(); };
     plugin.process = [](const clap_plugin_t* self, const clap_process_t* process)
     { return process != nullptr ? of(self).process(*process) : CLAP_PROCESS_ERROR; };
     plugin.get_extension = [](const clap_plugin_t* self, const char* id) { return of(self).extension(id); };
@@ -200,6 +202,7 @@ bool ClapInstance::init()
     processor.reset(createPluginFilter());
     if (processor == nullptr)
         return false;
+    extensions = dynamic_cast<ProcessorExtensions*>(processor.get());
     parameters = std::make_unique<LegacyParameters>(*processor);
     parameter_total = std::max(parameters->count(), 0);
     produces_midi = processor->producesMidi();
@@ -274,6 +277,14 @@ clap_process_status ClapInstance::process(const clap_process_t& block)
     return CLAP_PROCESS_CONTINUE;
 }
 
+void ClapInstance::reset()
+{
+    if (extensions != nullptr)
+        extensions->reset_for_host();
+    else if (processor != nullptr)
+        processor->reset();
+}
+
 // Parameter changes go in first, in event order, then the block renders whole;
 // notes and MIDI keep their sample times in the MIDI buffer.
 void ClapInstance::pull_events(const clap_input_events_t* in, std::uint32_t frames)
@@ -286,6 +297,9 @@ void ClapInstance::pull_events(const clap_input_events_t* in, std::uint32_t fram
         const clap_event_header_t* event = in->get(in, index);
         if (const auto* change = as_parameter_value(event))
             apply(*change);
+        else if (const auto* choke = as_note_choke(event); choke != nullptr && extensions != nullptr && frames > 0)
+            extensions->add_note_choke(midi, choke->key, midi_channel_or_any(choke->channel),
+                                       time_in_block(event->time, frames));
         else if (event != nullptr)
             add_to_midi(*event, frames, midi);
     }
@@ -303,7 +317,7 @@ void ClapInstance::apply_parameter_events(const clap_input_events_t* in)
 
 void ClapInstance::apply(const clap_event_param_value_t& change)
 {
-    if (has_parameter(change.param_id))
+    if (has_parameter(change.param_id) && std::isfinite(change.value))
         parameters->set(static_cast<int>(change.param_id), static_cast<float>(std::clamp(change.value, 0.0, 1.0)));
 }
 
@@ -466,23 +480,17 @@ bool ClapInstance::parameter_value(clap_id id, double& value) const
     return true;
 }
 
-// The index-based API only has text for the current value; any other value is
-// shown as the normalised number that text_to_value reads back.
+// Texts must read back to a value with the same text. A processor without the
+// extensions has text for its current value only, so any value is shown as the
+// normalised number instead, never mixing the two forms.
 bool ClapInstance::value_to_text(clap_id id, double value, char* display, std::uint32_t size) const
 {
-    if (!has_parameter(id) || display == nullptr || size == 0)
+    if (!has_parameter(id) || display == nullptr || size == 0 || !std::isfinite(value))
         return false;
     const int at = static_cast<int>(id);
-    juce::String text;
-    if (std::abs(value - static_cast<double>(parameters->value(at))) <= same_value_tolerance)
-    {
-        text = parameters->text(at);
-        const juce::String label = parameters->label(at);
-        if (label.isNotEmpty())
-            text << " " << label;
-    }
-    else
-        text = juce::String(value, normalised_text_decimals);
+    const auto normalised = static_cast<float>(std::clamp(value, 0.0, 1.0));
+    const juce::String text = extensions != nullptr ? extensions->text_for_value(at, normalised)
+                                                    : juce::String(normalised, normalised_text_decimals);
     copy_text(display, size, text);
     return true;
 }
@@ -493,20 +501,18 @@ bool ClapInstance::text_to_value(clap_id id, const char* display, double& value)
         return false;
     const int at = static_cast<int>(id);
     const juce::String text = juce::String::fromUTF8(display).trim();
-    const juce::String label = parameters->label(at).trim();
-    const juce::String current = parameters->text(at).trim();
-    if (text == current || (label.isNotEmpty() && text == current + " " + label))
+    if (extensions != nullptr)
     {
-        value = static_cast<double>(parameters->value(at));
+        float normalised = 0.0f;
+        if (!extensions->value_for_text(at, text, normalised))
+            return false;
+        value = static_cast<double>(normalised);
         return true;
     }
-    juce::String number = text;
-    if (label.isNotEmpty() && number.endsWith(label))
-        number = number.dropLastCharacters(label.length()).trim();
-    if (number.isEmpty() || !number.containsOnly("0123456789.+-eE") || !number.containsAnyOf("0123456789"))
+    if (text.isEmpty() || !text.containsOnly("0123456789.+-eE") || !text.containsAnyOf("0123456789"))
         return false;
-    const double parsed = number.getDoubleValue();
-    if (parsed < 0.0 || parsed > 1.0)
+    const double parsed = text.getDoubleValue();
+    if (!(parsed >= 0.0 && parsed <= 1.0))
         return false;
     value = parsed;
     return true;
@@ -551,8 +557,18 @@ bool ClapInstance::load_state(const clap_istream_t& stream)
         if (got == 0)
             break;
     }
-    const juce::MessageManagerLock lock;
-    processor->setStateInformation(data.data(), static_cast<int>(data.size()));
-    return true;
+    bool taken = true;
+    {
+        const juce::MessageManagerLock lock;
+        if (extensions != nullptr)
+            taken = extensions->restore_state(data.data(), static_cast<int>(data.size()));
+        else
+            processor->setStateInformation(data.data(), static_cast<int>(data.size()));
+    }
+    // We are on the host's main thread: tell it now rather than through a
+    // callback request, which some hosts never answer.
+    if (taken && host_params != nullptr && host_params->rescan != nullptr)
+        host_params->rescan(host, CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT);
+    return taken;
 }
 }  // namespace velkora::clap_wrapper

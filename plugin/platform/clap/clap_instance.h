@@ -3,6 +3,7 @@
 #include "event_translation.h"
 #include "legacy_parameters.h"
 #include "parameter_reports.h"
+#include "processor_extensions.h"
 
 #include <ext/params.h>
 #include <ext/state.h>
@@ -58,6 +59,7 @@ private:
     void apply_parameter_events(const clap_input_events_t* in);
     void apply(const clap_event_param_value_t& change);
     void pull_events(const clap_input_events_t* in, std::uint32_t frames);
+    void reset();
     void push_reports(const clap_output_events_t* out);
     void report(const ParameterReport& change);
 
@@ -73,6 +75,7 @@ private:
 
     bool message_thread_retained = false;
     std::unique_ptr<juce::AudioProcessor> processor;
+    ProcessorExtensions* extensions = nullptr;  // the processor, when it offers them
     std::unique_ptr<LegacyParameters> parameters;
     int parameter_total = 0;
     bool produces_midi = false;

@@ -17,11 +17,6 @@ constexpr double seconds_per_minute = 60.0;
 constexpr double beat_time_factor = static_cast<double>(CLAP_BEATTIME_FACTOR);
 constexpr double seconds_time_factor = static_cast<double>(CLAP_SECTIME_FACTOR);
 
-int time_in_block(std::uint32_t time, std::uint32_t frames)
-{
-    return static_cast<int>(std::min(time, frames - 1));
-}
-
 juce::uint8 velocity_byte(double velocity)
 {
     const long scaled = std::lround(velocity * static_cast<double>(highest_midi_value));
@@ -48,6 +43,16 @@ void add_note_off(const clap_event_note_t& note, int time, juce::MidiBuffer& mid
         midi.addEvent(juce::MidiMessage::controllerEvent(channel, all_notes_off_controller, 0), time);
 }
 }  // namespace
+
+int time_in_block(std::uint32_t time, std::uint32_t frames)
+{
+    return static_cast<int>(std::min(time, frames - 1));
+}
+
+int midi_channel_or_any(std::int16_t channel)
+{
+    return channel < 0 ? -1 : midi_channel(channel);
+}
 
 void add_to_midi(const clap_event_header_t& event, std::uint32_t frames, juce::MidiBuffer& midi)
 {

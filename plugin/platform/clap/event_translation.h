@@ -12,6 +12,11 @@ namespace velkora::clap_wrapper
 // sample time (kept inside the block); every other event is left alone.
 void add_to_midi(const clap_event_header_t& event, std::uint32_t frames, juce::MidiBuffer& midi);
 
+// An event's sample time, kept inside a block of frames (frames > 0).
+int time_in_block(std::uint32_t time, std::uint32_t frames);
+// A CLAP channel (0 to 15) as a MIDI channel (1 to 16); -1 (any) stays -1.
+int midi_channel_or_any(std::int16_t channel);
+
 // The host's transport as the processor sees it; no transport, no position.
 juce::Optional<juce::AudioPlayHead::PositionInfo> position_from_transport(const clap_event_transport_t* transport,
                                                                           double sample_rate);

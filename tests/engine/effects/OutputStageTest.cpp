@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velkora::test
 {
@@ -190,5 +191,24 @@ TEST_F(OutputStageRig, ChorusSmearsAnImpulseOverItsLine)
     EXPECT_GT(rms(smeared.left, 101, static_cast<std::size_t>(line)), 1e-4);
     for (float sample : smeared.left)
         ASSERT_TRUE(std::isfinite(sample));
+}
+// One block of non-finite input must not leave the chorus, echo, looper or
+// reverb holding it: the stage sounds again at once, with every effect on.
+TEST_F(OutputStageRig, NonFiniteInputLeavesNoEffectMemoryPoisoned)
+{
+    synth_data->get_chr().modulation.set_value(1.0f);
+    synth_data->get_verb().dry_wet.set_value(0.5f);
+    synth_data->delay.set_value(0.8f);
+    synth_data->effect_bypass.set_value(1.0f);
+    synth_data->record.set_value(1.0f);
+    for (float poison : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        run(block, [poison](int, long) { return poison; });
+        const Recording after = run(8 * block, sine(500.0, 0.3f));
+        for (float sample : after.left)
+            ASSERT_TRUE(std::isfinite(sample));
+        EXPECT_GT(rms(after.left, 4 * block, 4 * block), 0.05) << poison;
+        EXPECT_GT(rms(after.right, 4 * block, 4 * block), 0.05) << poison;
+    }
 }
 }  // namespace velkora::test

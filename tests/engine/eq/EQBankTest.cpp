@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -140,7 +141,9 @@ TEST_F(EQRig, MixZeroPassesTheFilterMixDrivenAndClippedOnly)
 }
 
 // White noise through one raised band: its spectrum stands well above the
-// regions two octaves away on either side.
+// regions two octaves away on either side. The band's low pass, tuned like the
+// filters', has its corner an octave below the upper edge, so the band stands
+// out less than its edges alone would suggest.
 TEST_F(EQRig, ASingleRaisedBandShowsItsBandInTheSpectrum)
 {
     constexpr std::size_t n = 8192;
@@ -164,7 +167,7 @@ TEST_F(EQRig, ASingleRaisedBandShowsItsBandInTheSpectrum)
         const double inside = band_power(power, rate, n, lower * 1.1, upper / 1.1);
         const double below = band_power(power, rate, n, lower / 8.0, lower / 4.0);
         const double above = band_power(power, rate, n, upper * 4.0, upper * 8.0);
-        EXPECT_GT(10.0 * std::log10(inside / below), 15.0) << "band " << band;
+        EXPECT_GT(10.0 * std::log10(inside / below), 10.0) << "band " << band;
         EXPECT_GT(10.0 * std::log10(inside / above), 15.0) << "band " << band;
     }
 }
@@ -176,9 +179,10 @@ TEST_F(EQRig, StereoOffLeavesTheRightChannelUntouched)
     for (float sample : out.right)
         ASSERT_EQ(sample, 0.123f);
 
+    // Once the left side's history has rung out of the lowest bands, both sides match.
     synth_data->stereo.set_value(1.0f);
-    const Recording stereo = run(4096, sine(1000.0, 0.3f));
-    EXPECT_NEAR(rms(stereo.right, 2048, 2048), rms(stereo.left, 2048, 2048), 1e-3);
+    const Recording stereo = run(16384, sine(1000.0, 0.3f));
+    EXPECT_NEAR(rms(stereo.right, 12288, 4096), rms(stereo.left, 12288, 4096), 1e-4);
 }
 
 TEST_F(EQRig, TheTopBandReachesHalfTheRate)
@@ -225,6 +229,21 @@ TEST_F(EQRig, ExtremeSettingsStayFiniteAtEveryRate)
             ASSERT_TRUE(std::isfinite(sample));
             ASSERT_LE(std::abs(sample), 1.2f);
         }
+    }
+}
+
+// A non-finite sample must not leave a band's ladder or biquad holding it.
+TEST_F(EQRig, NonFiniteInputLeavesNoBandPoisoned)
+{
+    for (int k = 0; k < EQData::BAND_COUNT; ++k)
+        eq().velocity[k].set_value(0.8f);
+    for (float poison : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        run(block, [poison](int, long) { return poison; });
+        const Recording after = run(8 * block, sine(440.0, 0.3f));
+        for (float sample : after.left)
+            ASSERT_TRUE(std::isfinite(sample));
+        EXPECT_GT(rms(after.left, 4 * block, 4 * block), 0.05) << poison;
     }
 }
 }  // namespace velkora::test

@@ -306,10 +306,12 @@ TEST_F(WrapperHost, ValuesAndTextsConvertBothWays)
         std::uint32_t size;
         std::optional<std::string> text;
     };
-    for (const ToText& test : {ToText{0, 0.5, 64, "50.0 pct"},  // the current value: the processor's text
-                               ToText{1, 0.25, 64, "25.0"},
-                               ToText{0, 0.25, 64, "0.250"},     // any other value: normalised
-                               ToText{0, 0.5, 4, "50."},         // cut to the host's buffer
+    // This processor has text for its current value only: every value, the
+    // current one too, shows as the normalised number, so texts read back.
+    for (const ToText& test : {ToText{0, 0.5, 64, "0.500"},
+                               ToText{1, 0.25, 64, "0.250"},
+                               ToText{0, 0.9997, 64, "1.000"},
+                               ToText{0, 0.5, 4, "0.5"},  // cut to the host's buffer
                                ToText{parameter_count, 0.5, 64, std::nullopt}})
     {
         SCOPED_TRACE(test.value);
@@ -328,8 +330,8 @@ TEST_F(WrapperHost, ValuesAndTextsConvertBothWays)
         const char* text;
         std::optional<double> value;
     };
-    for (const ToValue& test : {ToValue{0, "50.0 pct", 0.5}, ToValue{0, " 50.0 ", 0.5}, ToValue{0, "0.75", 0.75},
-                                ToValue{0, "0.1 pct", 0.1}, ToValue{1, "1", 1.0}, ToValue{0, "loud", std::nullopt},
+    for (const ToValue& test : {ToValue{0, "0.500", 0.5}, ToValue{0, " 0.5 ", 0.5}, ToValue{0, "0.75", 0.75},
+                                ToValue{0, "1.000", 1.0}, ToValue{1, "1", 1.0}, ToValue{0, "loud", std::nullopt},
                                 ToValue{0, "3", std::nullopt}, ToValue{0, "-0.5", std::nullopt},
                                 ToValue{parameter_count, "0.5", std::nullopt}})
     {
