@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,34 @@ TEST(CrashLog, AFatalSignalAppendsAStampedBacktraceWithCrLfLines)
     EXPECT_TRUE(stamp.containsOnly("0123456789") && stamp.isNotEmpty()) << stamp;
     EXPECT_GT(text.fromFirstOccurrenceOf(stamp, false, false).length(), 20);
     EXPECT_FALSE(text.replace("\r\n", "").contains("\n")) << "every line ends in CR LF";
+}
+
+// Once the last user lets go, the handlers that were there before are back: a
+// host that unloads the plug-in must not keep a handler pointing into it.
+TEST(CrashLog, TheLastReleaseRestoresThePreviousHandlers)
+{
+    test::TemporaryHome home;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        const auto handler_of = [](int signal_number)
+        {
+            struct sigaction current;
+            ::sigaction(signal_number, nullptr, &current);
+            return current.sa_handler;
+        };
+        install_crash_log();
+        install_crash_log();
+        release_crash_log();
+        const bool still_installed = handler_of(SIGSEGV) != SIG_DFL && handler_of(SIGABRT) != SIG_DFL;
+        release_crash_log();
+        const bool restored = handler_of(SIGSEGV) == SIG_DFL && handler_of(SIGABRT) == SIG_DFL;
+        std::_Exit(still_installed && restored ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 }  // namespace
 }  // namespace velkora

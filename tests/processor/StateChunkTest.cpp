@@ -45,6 +45,12 @@ protected:
         return block;
     }
 
+    static juce::String xml_text_of(const juce::MemoryBlock& block)
+    {
+        const auto root = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+        return root != nullptr ? root->toString() : "(unreadable)";
+    }
+
     static juce::String modded_program_of(const juce::MemoryBlock& block)
     {
         const auto root = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
@@ -113,6 +119,45 @@ TEST_F(StateChunk, SaveRestoreSaveKeepsTheSourceProgramName)
     EXPECT_FLOAT_EQ(second->get_synth_data()->get_flt(0).cutoff.get_value(), 0.63f);
     EXPECT_EQ(modded_program_of(state_of(*second)), "Bass");
     EXPECT_GE(second->get_last_restore_time(), 0);
+}
+
+// What is written is what is stored: a chunk restored and saved again comes out
+// byte for byte the same, for the default sound, a moved one and every factory
+// morph program with its copies.
+TEST_F(StateChunk, SaveRestoreSaveIsByteIdentical)
+{
+    auto first = make_processor();
+    VelkoraSynthData& data = *first->get_synth_data();
+    std::vector<juce::MemoryBlock> chunks{state_of(*first)};
+    data.get_flt(0).cutoff.set_value(0.6312345f);
+    data.set_morph_position(1, 0.37f, true);
+    chunks.push_back(state_of(*first));
+    data.select_bank(1);
+    for (int program = 0; program < data.get_program_count(1); ++program)
+    {
+        data.select_program(program);
+        ASSERT_TRUE(data.load_selected_program()) << program;
+        chunks.push_back(state_of(*first));
+    }
+    // Random values from the host, as automation or a validator sets them.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int index = 0; index < first->getNumParameters(); ++index)
+            first->setParameter(index, unit(random));
+        render_note(*first);
+        chunks.push_back(state_of(*first));
+    }
+    ASSERT_GT(chunks.size(), 3u);
+    for (std::size_t index = 0; index < chunks.size(); ++index)
+    {
+        const juce::MemoryBlock& saved = chunks[index];
+        auto second = make_processor();
+        ASSERT_TRUE(second->restore_state(saved.getData(), static_cast<int>(saved.getSize())));
+        const juce::MemoryBlock again = state_of(*second);
+        EXPECT_TRUE(again == saved) << index << "\n" << xml_text_of(saved) << "\n" << xml_text_of(again);
+    }
 }
 
 // The restored instance plays exactly what the saved one played.
@@ -192,7 +237,8 @@ TEST_F(StateChunk, ChunksAreLoadedOrRefusedByTheirContent)
         data.set_program_display_name("untouched");
         const float before = data.get_flt(0).cutoff.get_value();
         ASSERT_NE(before, 0.91f);
-        processor->setStateInformation(c.chunk.getData(), static_cast<int>(c.chunk.getSize()));
+        // The answer the CLAP wrapper passes on: taken exactly when it loads.
+        EXPECT_EQ(processor->restore_state(c.chunk.getData(), static_cast<int>(c.chunk.getSize())), c.loads) << c.what;
         EXPECT_FLOAT_EQ(data.get_flt(0).cutoff.get_value(), c.loads ? 0.91f : before) << c.what;
         EXPECT_EQ(data.get_program_display_name(), c.display_name) << c.what;
         EXPECT_GE(processor->get_last_restore_time(), 0) << c.what;
@@ -258,6 +304,22 @@ TEST_F(StateChunk, HostProgramCallsFollowTheBanksAndWaitAfterARestore)
     processor->changeProgramName(first, "Renamed");
     EXPECT_TRUE(bank.getChildFile("Renamed.svprog").existsAsFile());
     EXPECT_FALSE(bank.getChildFile("First.svprog").exists());
+}
+
+// The millisecond counter wraps after about 49 days; a restore just before the
+// wrap still holds host program changes off just after it, and only then.
+TEST_F(StateChunk, RestoreTimeSurvivesTheCounterWrapping)
+{
+    auto processor = make_processor();
+    EXPECT_FALSE(processor->is_within_restore_time(0));
+    constexpr juce::uint32 before_wrap = 0xFFFFFF00u;
+    processor->set_last_restore_time_for_test(before_wrap);
+    const auto restore_ms = static_cast<juce::uint32>(processor->get_synth_data()->get_restore_time_ms());
+    ASSERT_GT(restore_ms, 0x200u);
+    EXPECT_TRUE(processor->is_within_restore_time(before_wrap + 0x10u));
+    EXPECT_TRUE(processor->is_within_restore_time(0x100u));
+    EXPECT_FALSE(processor->is_within_restore_time(before_wrap + restore_ms));
+    EXPECT_FALSE(processor->is_within_restore_time(before_wrap + restore_ms + 0x1000u));
 }
 }  // namespace
 }  // namespace velkora

@@ -350,6 +350,7 @@ private:
     juce::String selected_program_name() const;
     // Called after a program was read: the seam for controller feedback.
     void after_program_read();
+    void keep_written_member_values(const juce::XmlElement& element);
 
     std::vector<Parameter*> program_parameters;
     std::vector<Parameter*> global_parameters;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velkora
 {
@@ -57,6 +58,10 @@ void unpack_archive(const char* data, int size, const juce::File& target)
 
 // A parameter's stored value, or its default when absent; a hostile file may
 // hold "nan" or "inf", and neither may reach the sound.
+// Rounding of a write-back split and its blend stays within a few float epsilons
+// of the magnitudes involved.
+constexpr float ROUNDING_EPSILONS = 8.0f;
+
 float stored_value(const juce::XmlElement& element, const ParameterInfo& info)
 {
     const auto value = static_cast<float>(element.getDoubleAttribute(info.name, info.init_value));
@@ -150,10 +155,52 @@ void VelkoraSynthData::read_from(const juce::XmlElement* element)
         set_morph_position(group, morph_state[group].get_value(), true);
     }
 
+    keep_written_member_values(*element);
+
     program_loaded_flag.store(true);
     record_program_values();
     set_current_program_info(selected_program_name(), bank_names[static_cast<std::size_t>(current_bank)]);
     after_program_read();
+}
+
+// A member edited between the two sides was split into both copies, and
+// blending them back lands within rounding of the value that was heard and
+// written. That written value is kept, so that a load followed by a save
+// writes the same bytes; anything further off is the blend's to decide.
+void VelkoraSynthData::keep_written_member_values(const juce::XmlElement& element)
+{
+    const auto within_rounding = [](float written, float blended, float left, float right)
+    {
+        const float scale = std::abs(written) + std::abs(left) + std::abs(right);
+        return std::abs(written - blended) <= ROUNDING_EPSILONS * std::numeric_limits<float>::epsilon() * scale;
+    };
+    for (int group = 0; group < MORPH_GROUP_COUNT; ++group)
+    {
+        const MorphGroup& morph_group = get_morph_group(group);
+        const MorphGroup* left_group = morph_group.get_left_source();
+        const MorphGroup* right_group = morph_group.get_right_source();
+        if (left_group == nullptr || right_group == nullptr)
+            continue;
+        const std::vector<Parameter*>& members = morph_group.get_morph_params();
+        for (std::size_t k = 0; k < members.size(); ++k)
+        {
+            Parameter& member = *members[k];
+            const Parameter& left = *left_group->get_morph_params()[k];
+            const Parameter& right = *right_group->get_morph_params()[k];
+            const ParameterInfo& info = member.get_info();
+            const float written = stored_value(element, info);
+            if (written != member.get_value()
+                && within_rounding(written, member.get_value(), left.get_value(), right.get_value()))
+                member.set_value_by_morph(written);
+            if (!member.has_modulation())
+                continue;
+            const float written_amount = stored_modulation(element, info);
+            if (written_amount != member.get_modulation_amount()
+                && within_rounding(written_amount, member.get_modulation_amount(), left.get_modulation_amount(),
+                                   right.get_modulation_amount()))
+                member.set_modulation_amount_silently(written_amount);
+        }
+    }
 }
 
 void VelkoraSynthData::after_program_read()
