@@ -133,6 +133,23 @@ TEST_F(SettingsAndThemes, NewThemesGetUniqueNamesAndUnsafeNamesAreRefused)
     EXPECT_EQ(data().get_current_theme_name(), "SAVED AS - MISSING ORIGINAL");
 }
 
+// An interrupted write leaves its hidden temporary file behind; no scan may
+// offer it as a program or a theme.
+TEST_F(SettingsAndThemes, HiddenLeftoverFilesAreNeitherProgramsNorThemes)
+{
+    const juce::File bank = VelkoraSynthData::bank_folder("A");
+    ASSERT_TRUE(bank.getChildFile("Kept.svprog").replaceWithText("<PROJECT-1.0/>"));
+    ASSERT_TRUE(bank.getChildFile(".Kept.svprog.tmp.svprog").replaceWithText("<PROJECT-1.0/>"));
+    ASSERT_TRUE(bank.getChildFile(".svprog").replaceWithText("<PROJECT-1.0/>"));
+    write_theme("Shown", "THEME-1.0", "");
+    write_theme(".Shown.tmp", "THEME-1.0", "");
+    data().scan_banks();
+    EXPECT_EQ(data().get_program_names()[0], juce::StringArray("Kept"));
+    EXPECT_TRUE(data().scan_themes().contains("Shown"));
+    for (const juce::String& name : data().get_theme_names())
+        EXPECT_FALSE(name.startsWith(".")) << name;
+}
+
 TEST_F(SettingsAndThemes, SettingsRoundTripIntoANewInstance)
 {
     data().slider_sensi_rotary.set_value(750.0f);
