@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
   libgl-dev libwebkit2gtk-4.0-dev libgtk-3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev llvm-14
   fonts-lato xvfb xauth imagemagick sox
   zam-plugins
   python3

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds everything and runs the whole test suite twice:
-# once in the normal build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# once in the normal build and once under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then fuzzes the readers for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,3 +14,6 @@ bash scripts/build.sh build
 bash scripts/build.sh build-sanitize -DVELKORA_SANITIZE=ON -DVELKORA_BUILD_BENCHMARKS=OFF
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j2 --timeout 900)
+
+# Coverage-guided fuzzing of the readers, bounded in time (about 10 minutes with the build).
+bash scripts/run_fuzzers.sh

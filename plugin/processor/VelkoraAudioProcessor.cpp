@@ -6,6 +6,7 @@
 #include "data/ENVData.h"
 #include "data/LFOData.h"
 #include "data/VelkoraSynthData.h"
+#include "files/XmlLimits.h"
 #include "parameters/Parameter.h"
 #include "voice/EngineBuffers.h"
 #include "voice/NoteChoke.h"
@@ -317,13 +318,16 @@ void VelkoraAudioProcessor::setStateInformation(const void* data, int size)
 bool VelkoraAudioProcessor::restore_state(const void* data, int size)
 {
     last_restore_time = static_cast<juce::int64>(juce::Time::getMillisecondCounter());
-    const auto root = data != nullptr ? getXmlFromBinary(data, size) : nullptr;
+    // The framework's parser is not safe against every text: a chunk it could
+    // not survive is refused before it sees it.
+    const auto root = is_wrapped_xml_within_limits(data, size) ? getXmlFromBinary(data, size) : nullptr;
     if (root == nullptr)
     {
         synth_data->set_program_display_name(STATE_ERROR_NAME);
         return false;
     }
-    if (!root->hasTagName(STATE_ROOT) && !root->hasTagName(OLDER_STATE_ROOT))
+    // Exactly these tags: the framework's own test ignores case.
+    if (root->getTagName() != STATE_ROOT && root->getTagName() != OLDER_STATE_ROOT)
         return false;
     synth_data->read_from(root.get());
     const juce::String modded = root->getStringAttribute(MODDED_PROGRAM_ATTRIBUTE, NO_MODDED_PROGRAM);

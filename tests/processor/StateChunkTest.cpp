@@ -223,6 +223,7 @@ TEST_F(StateChunk, ChunksAreLoadedOrRefusedByTheirContent)
         {"text that is not XML", wrap("<<<"), false, error_name},
         {"cut inside the XML", truncated, false, error_name},
         {"another root", wrap(program("THEME-1.0", cutoff)), false, "untouched"},
+        {"the root in other case", wrap(program("project-1.0", cutoff)), false, "untouched"},
         {"length beyond the data", wrap(lead, 100000), true, "0RIGINAL WAS: Lead"},
         {"older root", wrap(program("Sorvanta", "MODDED_PROGRAM=\"Old\" " + cutoff)), true, "0RIGINAL WAS: Old"},
         {"no source name", wrap(program("PROJECT-1.0", cutoff)), true, "untouched"},

@@ -242,7 +242,8 @@ juce::File VelkoraSynthData::program_file(const juce::String& bank, const juce::
 
 bool VelkoraSynthData::is_program_root(const juce::XmlElement& element)
 {
-    return element.hasTagName(PROGRAM_ROOT) || element.hasTagName(OLDER_PROGRAM_ROOT);
+    // Exactly these tags: the framework's own test ignores case.
+    return element.getTagName() == PROGRAM_ROOT || element.getTagName() == OLDER_PROGRAM_ROOT;
 }
 
 bool VelkoraSynthData::save_program(const juce::String& bank, const juce::String& name)

@@ -12,6 +12,7 @@ namespace
 using Text = juce::String::CharPointerType;
 
 constexpr const char* DOCTYPE_OPEN = "<!DOCTYPE";
+constexpr const char* HEXADECIMAL_REFERENCE_OPEN = "&#x";
 constexpr const char* COMMENT_OPEN = "<!--";
 constexpr const char* COMMENT_CLOSE = "-->";
 constexpr const char* CDATA_OPEN = "<![CDATA[";
@@ -181,8 +182,12 @@ bool is_text_within_limits(const juce::String& text)
     if (!juce::CharPointer_UTF8::isValidString(start.getAddress(), static_cast<int>(text.getNumBytesAsUTF8())))
         return false;
     // Entity definitions are the only way for the parser's input to outgrow
-    // the text; no file of ours holds a DTD.
-    return !text.contains(DOCTYPE_OPEN) && !has_instruction_after_first_element(start)
+    // the text; no file of ours holds a DTD. The parser steps one character
+    // past a hexadecimal character reference cut by the end of its text (or of
+    // an entity it parses as markup), beyond the terminating zero; the
+    // framework's writer only ever writes decimal ones.
+    return !text.contains(DOCTYPE_OPEN) && !text.containsIgnoreCase(HEXADECIMAL_REFERENCE_OPEN)
+           && !has_instruction_after_first_element(start)
            && has_few_enough_elements_and_attributes(start) && deepest_nesting(start) <= xml_limits::MAX_NESTING_DEPTH;
 }
 }  // namespace
@@ -193,6 +198,11 @@ bool is_xml_within_limits(const char* text, std::size_t bytes)
         return false;
     if (text == nullptr || bytes == 0)
         return true;
+    // Checked before the text becomes a string: the framework decodes a cut
+    // sequence at the end by reading beyond it, so the string made here and
+    // the one made for parsing could differ.
+    if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(bytes)))
+        return false;
     return is_text_within_limits(juce::String::fromUTF8(text, static_cast<int>(bytes)));
 }
 
@@ -214,7 +224,8 @@ std::unique_ptr<juce::XmlElement> read_xml_within_limits(const juce::File& file)
     if (in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(xml_limits::MAX_DOCUMENT_BYTES + 1))
         > xml_limits::MAX_DOCUMENT_BYTES)
         return nullptr;
-    // As the parser reads a file: UTF-16 by its byte order mark, else UTF-8.
+    // UTF-16 by its byte order mark, else UTF-8, else Windows-1252: the parser
+    // never meets a broken UTF-8 sequence from a file.
     return parse_xml_within_limits(
         juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize())));
 }

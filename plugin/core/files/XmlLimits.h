@@ -9,7 +9,7 @@ namespace velkora
 {
 // juce::XmlDocument recurses once per nesting level (in parsing and in
 // freeing), expands DTD entities without bound, reads a whole file into memory
-// and has two faults that input can reach (see XmlLimits.cpp): a hostile
+// and has faults that input can reach (see XmlLimits.cpp): a hostile
 // program, theme, settings or MIDI file or state chunk could exhaust the stack
 // or the heap, read past its text or hang the parser. The readers also look
 // every parameter up among an element's attributes one by one, so attributes
@@ -22,16 +22,18 @@ namespace xml_limits
 {
 constexpr std::size_t MAX_DOCUMENT_BYTES = 4 * 1024 * 1024;
 constexpr int MAX_NESTING_DEPTH = 64;
-// Each '<' may open an element: bounds the parser's depth whatever the scan misses.
-constexpr int MAX_MARKUP_OPENINGS = 1024;
+// Each '<' may open an element, so this bounds the parser's depth whatever the
+// scan misses: a level takes up to 500 bytes of stack in a release build and
+// several KB under AddressSanitizer, and a host's thread may have only 1 MB.
+constexpr int MAX_MARKUP_OPENINGS = 256;
 // Each attribute needs an '='.
 constexpr int MAX_ATTRIBUTES = 16384;
 }  // namespace xml_limits
 
 // Whether the parser may see this UTF-8 text: not too large, valid UTF-8, no
-// DTD, no processing instruction inside the elements, not too many elements or
-// attributes, not nested too deeply. The parser stops at a zero
-// byte, and so does the check.
+// DTD, no hexadecimal character reference, no processing instruction inside
+// the elements, not too many elements or attributes, not nested too deeply.
+// The parser stops at a zero byte, and so does the check.
 bool is_xml_within_limits(const char* text, std::size_t bytes);
 
 // Null when the text is refused or is not XML.

@@ -2,6 +2,7 @@
 
 #include "data/VelkoraSynthData.h"
 #include "files/DataFolder.h"
+#include "files/XmlLimits.h"
 #include "parameters/Parameter.h"
 #include "parameters/RuntimeNotifyer.h"
 #include "support/FileDamage.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace velkora
 {
@@ -296,6 +299,88 @@ TEST_F(ProgramFiles, DamagedProgramFilesNeverCrashOrChangeOnDisk)
             ASSERT_GE(parameter->get_value(), info.min_value) << info.name;
             ASSERT_LE(parameter->get_value(), info.max_value) << info.name;
         }
+    }
+}
+
+std::string repeated(const std::string& part, std::size_t count)
+{
+    std::string text;
+    text.reserve(part.size() * count);
+    for (std::size_t index = 0; index < count; ++index)
+        text += part;
+    return text;
+}
+
+// Program texts that would load (volume 0.25, in the morph copies too) if the
+// parser survived them.
+std::string program_text(const std::string& attributes, const std::string& content)
+{
+    const std::string volume = "SD_2_volume=\"0.25\"";
+    std::string copies;
+    for (int group = 0; group < MORPH_GROUP_COUNT; ++group)
+        for (const char* side : {"Left", "Right"})
+            copies += "<" + std::string(side) + "MorphData_" + std::to_string(group) + " " + volume + "/>";
+    return "<?xml version=\"1.0\"?>\n<PROJECT-1.0 " + volume + " " + attributes + ">" + copies + content
+           + "</PROJECT-1.0>\n";
+}
+
+std::string nested(std::size_t depth)
+{
+    return repeated("<a>", depth) + repeated("</a>", depth);
+}
+
+// Files built to exhaust the parser (its stack by nesting or entities, the
+// heap by size) or the reader (attribute lookups) are refused before parsing;
+// files up to the limits still load.
+TEST_F(ProgramFiles, ParserExhaustingFilesAreRefusedAndLeftAsTheyAre)
+{
+    constexpr std::size_t deep = 100000;
+    const std::string oversized_value(xml_limits::MAX_DOCUMENT_BYTES, '7');
+    // The parser's entity reading jumps over the closing quote to the ';', so
+    // each of these opens a level although it looks self-closing.
+    const std::string depth_behind_entities = repeated("<a x=\"&z\"/>;\">", deep);
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"nested 100000 levels", program_text({}, nested(deep)), false},
+        {"over the size limit", program_text("pad=\"" + oversized_value + "\"", {}), false},
+        {"self-referencing entity",
+         "<!DOCTYPE PROJECT-1.0 [<!ENTITY a \"&a;\">]>" + program_text({}, "&a;"), false},
+        {"nesting hidden behind entities", program_text({}, depth_behind_entities), false},
+        {"too many sibling elements", program_text({}, repeated("<a/>", xml_limits::MAX_MARKUP_OPENINGS)), false},
+        {"too many attributes", program_text(repeated(" a=\"1\"", xml_limits::MAX_ATTRIBUTES), {}), false},
+        // The parser would loop for ever on text behind an instruction.
+        {"instruction inside an element", program_text({}, "<?x?>text"), false},
+        {"nested to the depth limit", program_text({}, nested(xml_limits::MAX_NESTING_DEPTH - 1)), true},
+        {"a long file under the size limit", program_text("pad=\"" + oversized_value.substr(1024) + "\"", {}), true},
+    };
+
+    for (const Case& example : cases)
+    {
+        SCOPED_TRACE(example.name);
+        data().load_factory_default();
+        std::vector<float> before;
+        for (const Parameter* parameter : data().get_all_parameters())
+            before.push_back(parameter->get_value());
+        const juce::File file = VelkoraSynthData::program_file("A", "Hostile");
+        ASSERT_TRUE(test::write_bytes(file, example.text));
+
+        EXPECT_EQ(data().load_program("A", "Hostile"), example.loads);
+        EXPECT_TRUE(test::holds_exactly(file, example.text));
+        if (example.loads)
+        {
+            EXPECT_FLOAT_EQ(data().volume.get_value(), 0.25f);
+            continue;
+        }
+        std::vector<float> after;
+        for (const Parameter* parameter : data().get_all_parameters())
+            after.push_back(parameter->get_value());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(data().get_program_display_name(), "FACTORY DEFAULT (SCRATCH)");
     }
 }
 }  // namespace
