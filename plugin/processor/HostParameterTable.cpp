@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <list>
 
 namespace velkora
@@ -39,14 +40,30 @@ float modulation_after_set(float amount)
     return std::clamp(std::abs(amount) < PARAMETER_SNAP_DISTANCE ? 0.0f : amount, -1.0f, 1.0f);
 }
 
+// Adding zero turns a negative zero, which would show as "-0", into zero.
 juce::String value_text(float value)
 {
-    return juce::String(round_half_away(value * value_text_scale) / value_text_scale);
+    return juce::String(round_half_away(value * value_text_scale) / value_text_scale + 0.0f);
 }
 
 juce::String modulation_text(float amount)
 {
-    return juce::String(round_half_away(amount * modulation_text_scale) / percent_per_unit);
+    return juce::String(round_half_away(amount * modulation_text_scale) / percent_per_unit + 0.0f);
+}
+
+// Float rounding in min + span × x can leave a whole number a hair short,
+// which a truncating parameter would take one step down: a host that sends
+// back what it read would walk the value off. Within this many epsilons of the
+// range's magnitude the product is the whole number it stands for.
+constexpr float whole_number_epsilons = 8.0f;
+
+float plain_from_host(const ParameterInfo& info, float normalised)
+{
+    const float plain = info.min_value + (info.max_value - info.min_value) * normalised;
+    const float whole = std::round(plain);
+    const float magnitude = std::max({1.0f, std::abs(info.min_value), std::abs(info.max_value)});
+    const float tolerance = whole_number_epsilons * std::numeric_limits<float>::epsilon() * magnitude;
+    return std::abs(plain - whole) <= tolerance ? whole : plain;
 }
 
 juce::String with_label(const juce::String& text, const juce::String& label)
@@ -159,8 +176,7 @@ void HostParameterTable::set_value(int index, float normalised, ParameterListene
     }
     else
     {
-        const ParameterInfo& info = parameter->get_info();
-        parameter->set_value(info.min_value + (info.max_value - info.min_value) * normalised);
+        parameter->set_value(plain_from_host(parameter->get_info(), normalised));
     }
     parameter->ignore_listener = previous;
 }
@@ -183,8 +199,7 @@ juce::String HostParameterTable::text_for_value(int index, float normalised) con
     normalised = std::isnan(normalised) ? 0.0f : std::clamp(normalised, 0.0f, 1.0f);
     if (is_modulation_entry(index))
         return with_label(modulation_text(modulation_after_set(modulation_from_host(normalised))), label(index));
-    const ParameterInfo& info = parameter->get_info();
-    return with_label(value_text(parameter->value_after_set(info.min_value + (info.max_value - info.min_value) * normalised)),
+    return with_label(value_text(parameter->value_after_set(plain_from_host(parameter->get_info(), normalised))),
                       label(index));
 }
 

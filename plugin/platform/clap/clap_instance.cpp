@@ -26,24 +26,25 @@ constexpr const char* note_output_name = "MIDI Out";
 constexpr std::uint8_t utf8_continuation_mask = 0xC0;
 constexpr std::uint8_t utf8_continuation_bits = 0x80;
 
-// The instance whose process or flush runs on this thread: its own reports go
-// out with that call, so they need no flush request.
-thread_local const ClapInstance* instance_in_audio_call = nullptr;
-
+// Marks the thread inside an instance's process or flush: reports made there go
+// out with that call, so they need no flush request. A member rather than a
+// thread-local: the first touch of a plug-in's thread-local storage on a new
+// thread makes the C library allocate, on the audio thread.
 class AudioCallScope
 {
 public:
-    explicit AudioCallScope(const ClapInstance* instance)
-        : previous(instance_in_audio_call)
+    explicit AudioCallScope(std::atomic<std::thread::id>& thread_marker)
+        : marker(thread_marker)
+        , previous(thread_marker.exchange(std::this_thread::get_id()))
     {
-        instance_in_audio_call = instance;
     }
-    ~AudioCallScope() { instance_in_audio_call = previous; }
+    ~AudioCallScope() { marker.store(previous); }
     AudioCallScope(const AudioCallScope&) = delete;
     AudioCallScope& operator=(const AudioCallScope&) = delete;
 
 private:
-    const ClapInstance* previous;
+    std::atomic<std::thread::id>& marker;
+    const std::thread::id previous;
 };
 
 // Truncates on a character boundary so the host never sees half a UTF-8 sequence.
@@ -242,7 +243,7 @@ clap_process_status ClapInstance::process(const clap_process_t& block)
     const std::uint32_t frames = block.frames_count;
     if (!active || frames > max_frames)
         return CLAP_PROCESS_ERROR;
-    const AudioCallScope scope(this);
+    const AudioCallScope scope(audio_call_thread);
 
     midi.clear();
     pull_events(block.in_events, frames);
@@ -325,7 +326,7 @@ void ClapInstance::flush(const clap_input_events_t* in, const clap_output_events
 {
     if (processor == nullptr)
         return;
-    const AudioCallScope scope(this);
+    const AudioCallScope scope(audio_call_thread);
     apply_parameter_events(in);
     push_reports(out);
 }
@@ -387,7 +388,7 @@ void ClapInstance::report(const ParameterReport& change)
     if (!reports.push(change))
         reports_lost.store(true);
     // Outside our own process or flush, the host has to come and fetch it.
-    if (instance_in_audio_call != this && host_params != nullptr && host_params->request_flush != nullptr
+    if (audio_call_thread.load() != std::this_thread::get_id() && host_params != nullptr && host_params->request_flush != nullptr
         && !flush_requested.exchange(true))
         host_params->request_flush(host);
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace velkora::clap_wrapper
@@ -94,5 +95,7 @@ private:
     std::atomic<bool> flush_requested{false};
     std::atomic<std::uint32_t> pending_rescan{0};
     std::atomic<bool> pending_dirty{false};
+    // The thread inside this instance's process or flush, if any.
+    std::atomic<std::thread::id> audio_call_thread{};
 };
 }  // namespace velkora::clap_wrapper

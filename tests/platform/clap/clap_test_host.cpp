@@ -175,10 +175,15 @@ clap_event_transport_t transport_at(double tempo, double beats)
 }
 
 PluginInstance::PluginInstance(const ClapLibrary& library, const TestHost& host)
+    : PluginInstance(library, host.clap())
+{
+}
+
+PluginInstance::PluginInstance(const ClapLibrary& library, const clap_host_t* host)
 {
     const auto* factory = library.factory();
     const auto* descriptor = factory->get_plugin_descriptor(factory, 0);
-    plugin = factory->create_plugin(factory, host.clap(), descriptor->id);
+    plugin = factory->create_plugin(factory, host, descriptor->id);
     initialised = plugin != nullptr && plugin->init(plugin);
 }
 

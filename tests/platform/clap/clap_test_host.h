@@ -131,6 +131,8 @@ class PluginInstance
 {
 public:
     PluginInstance(const ClapLibrary& library, const TestHost& host);
+    // For hosts of a test's own making.
+    PluginInstance(const ClapLibrary& library, const clap_host_t* host);
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
