@@ -56,12 +56,15 @@ TEST(CrashLog, TheLastReleaseRestoresThePreviousHandlers)
             ::sigaction(signal_number, nullptr, &current);
             return current.sa_handler;
         };
+        // A sanitizer may have its own handlers there already.
+        const auto segv_before = handler_of(SIGSEGV);
+        const auto abrt_before = handler_of(SIGABRT);
         install_crash_log();
         install_crash_log();
         release_crash_log();
-        const bool still_installed = handler_of(SIGSEGV) != SIG_DFL && handler_of(SIGABRT) != SIG_DFL;
+        const bool still_installed = handler_of(SIGSEGV) != segv_before && handler_of(SIGABRT) != abrt_before;
         release_crash_log();
-        const bool restored = handler_of(SIGSEGV) == SIG_DFL && handler_of(SIGABRT) == SIG_DFL;
+        const bool restored = handler_of(SIGSEGV) == segv_before && handler_of(SIGABRT) == abrt_before;
         std::_Exit(still_installed && restored ? 0 : 1);
     }
     int status = 0;

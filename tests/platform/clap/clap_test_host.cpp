@@ -266,7 +266,9 @@ MemoryInputStream::MemoryInputStream(std::vector<std::uint8_t> contents)
             return static_cast<std::int64_t>(size);
         }
         const auto taken = std::min<std::uint64_t>({size, owner.largest_read, owner.bytes.size() - owner.position});
-        std::memcpy(buffer, owner.bytes.data() + owner.position, taken);
+        // An empty vector's data may be null, which memcpy must never see.
+        if (taken > 0)
+            std::memcpy(buffer, owner.bytes.data() + owner.position, taken);
         owner.position += taken;
         return static_cast<std::int64_t>(taken);
     };
