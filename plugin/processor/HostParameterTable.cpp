@@ -34,12 +34,6 @@ float modulation_from_host(float normalised)
     return 2.0f * normalised - 1.0f;
 }
 
-// The amount set_modulation_amount stores.
-float modulation_after_set(float amount)
-{
-    return std::clamp(std::abs(amount) < PARAMETER_SNAP_DISTANCE ? 0.0f : amount, -1.0f, 1.0f);
-}
-
 // Adding zero turns a negative zero, which would show as "-0", into zero.
 juce::String value_text(float value)
 {
@@ -198,7 +192,8 @@ juce::String HostParameterTable::text_for_value(int index, float normalised) con
         return {};
     normalised = std::isnan(normalised) ? 0.0f : std::clamp(normalised, 0.0f, 1.0f);
     if (is_modulation_entry(index))
-        return with_label(modulation_text(modulation_after_set(modulation_from_host(normalised))), label(index));
+        return with_label(modulation_text(Parameter::modulation_after_set(modulation_from_host(normalised))),
+                          label(index));
     return with_label(value_text(parameter->value_after_set(plain_from_host(parameter->get_info(), normalised))),
                       label(index));
 }
@@ -222,7 +217,7 @@ bool HostParameterTable::value_for_text(int index, const juce::String& text, flo
     juce::String wanted;
     if (is_modulation_entry(index))
     {
-        const float amount = modulation_after_set(static_cast<float>(parsed / percent_per_amount));
+        const float amount = Parameter::modulation_after_set(static_cast<float>(parsed / percent_per_amount));
         candidate = (amount + 1.0f) * 0.5f;
         wanted = with_label(modulation_text(amount), unit);
     }

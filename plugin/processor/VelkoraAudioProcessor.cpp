@@ -264,7 +264,8 @@ void VelkoraAudioProcessor::setCurrentProgram(int index)
 {
     // Hosts often set a program right after restoring a state; that would
     // overwrite the restored sound.
-    if (is_within_restore_time(juce::Time::getMillisecondCounter()))
+    if (is_within_restore_time(last_restore_time, juce::Time::getMillisecondCounter(),
+                               synth_data->get_restore_time_ms()))
         return;
     if (index < 0 || index >= getNumPrograms())
         return;
@@ -272,13 +273,13 @@ void VelkoraAudioProcessor::setCurrentProgram(int index)
     synth_data->load_selected_program();
 }
 
-bool VelkoraAudioProcessor::is_within_restore_time(juce::uint32 now) const
+bool VelkoraAudioProcessor::is_within_restore_time(juce::int64 last_restore, juce::uint32 now, int restore_ms)
 {
-    if (last_restore_time < 0)
+    if (last_restore < 0)
         return false;
     // The counter wraps after about 49 days; the unsigned difference does not mind.
-    const juce::uint32 elapsed = now - static_cast<juce::uint32>(last_restore_time);
-    return elapsed < static_cast<juce::uint32>(synth_data->get_restore_time_ms());
+    const juce::uint32 elapsed = now - static_cast<juce::uint32>(last_restore);
+    return elapsed < static_cast<juce::uint32>(restore_ms);
 }
 
 const juce::String VelkoraAudioProcessor::getProgramName(int index)

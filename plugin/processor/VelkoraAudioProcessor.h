@@ -128,9 +128,8 @@ public:
     // -1 before the first state restore.
     juce::int64 get_last_restore_time() const { return last_restore_time; }
     // Whether a host program change at the millisecond counter's now falls
-    // within the restore time of the last state restore.
-    bool is_within_restore_time(juce::uint32 now) const;
-    void set_last_restore_time_for_test(juce::uint32 time) { last_restore_time = time; }
+    // within restore_ms of a restore at last_restore (-1: none yet).
+    static bool is_within_restore_time(juce::int64 last_restore, juce::uint32 now, int restore_ms);
 
 private:
     void process_common_block(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

@@ -312,15 +312,17 @@ TEST_F(StateChunk, HostProgramCallsFollowTheBanksAndWaitAfterARestore)
 TEST_F(StateChunk, RestoreTimeSurvivesTheCounterWrapping)
 {
     auto processor = make_processor();
-    EXPECT_FALSE(processor->is_within_restore_time(0));
+    const int restore_ms = processor->get_synth_data()->get_restore_time_ms();
+    ASSERT_GT(restore_ms, 0x200);
+    const auto within = [restore_ms](juce::int64 last, juce::uint32 now)
+    { return VelkoraAudioProcessor::is_within_restore_time(last, now, restore_ms); };
+    EXPECT_FALSE(within(-1, 0));
     constexpr juce::uint32 before_wrap = 0xFFFFFF00u;
-    processor->set_last_restore_time_for_test(before_wrap);
-    const auto restore_ms = static_cast<juce::uint32>(processor->get_synth_data()->get_restore_time_ms());
-    ASSERT_GT(restore_ms, 0x200u);
-    EXPECT_TRUE(processor->is_within_restore_time(before_wrap + 0x10u));
-    EXPECT_TRUE(processor->is_within_restore_time(0x100u));
-    EXPECT_FALSE(processor->is_within_restore_time(before_wrap + restore_ms));
-    EXPECT_FALSE(processor->is_within_restore_time(before_wrap + restore_ms + 0x1000u));
+    const auto span = static_cast<juce::uint32>(restore_ms);
+    EXPECT_TRUE(within(before_wrap, before_wrap + 0x10u));
+    EXPECT_TRUE(within(before_wrap, 0x100u));
+    EXPECT_FALSE(within(before_wrap, before_wrap + span));
+    EXPECT_FALSE(within(before_wrap, before_wrap + span + 0x1000u));
 }
 }  // namespace
 }  // namespace velkora

@@ -111,12 +111,17 @@ void Parameter::set_value_silently(float x)
     value = clamp_to_range(snap_to_zero(x));
 }
 
+float Parameter::modulation_after_set(float amount)
+{
+    return std::isnan(amount) ? 0.0f : std::clamp(snap_to_zero(amount), -1.0f, 1.0f);
+}
+
 void Parameter::set_modulation_amount(float amount)
 {
-    amount = std::isnan(amount) ? 0.0f : snap_to_zero(amount);
+    amount = modulation_after_set(amount);
     if (amount == modulation_amount)
         return;
-    modulation_amount = std::clamp(amount, -1.0f, 1.0f);
+    modulation_amount = amount;
     notify(value_listeners, &ParameterListener::on_modulation_changed);
 }
 

@@ -85,6 +85,8 @@ public:
     float get_modulation_amount() const { return modulation_amount; }
     bool has_modulation() const { return modulation_amount != NO_MODULATION; }
     void set_modulation_amount(float amount);
+    // The amount set_modulation_amount stores: NaN as 0, snapped to 0, clamped to [-1, 1].
+    static float modulation_after_set(float amount);
     // Stores without telling anyone; morphing and loading use it.
     void set_modulation_amount_silently(float amount) { modulation_amount = amount; }
 
