@@ -3,8 +3,8 @@
 // The synth data, clock and buffers that the engine benchmarks build their
 // voice parts on: 48 kHz, blocks of 512.
 
-#include "voice/EngineBuffers.h"
-#include "voice/RuntimeInfo.h"
+#include "common/EngineBuffers.h"
+#include "common/RuntimeInfo.h"
 
 #include "data/VelkoraSynthData.h"
 #include "parameters/RuntimeNotifyer.h"
@@ -13,21 +13,22 @@
 
 namespace velkora
 {
-constexpr double bench_rate = 48000.0;
-constexpr int bench_block = 512;
-constexpr int bench_samples_per_second = static_cast<int>(bench_rate);
+constexpr double BENCH_RATE = 48000.0;
+constexpr int BENCH_BLOCK = 512;
+constexpr int BENCH_SAMPLES_PER_SECOND = static_cast<int>(BENCH_RATE);
 
 class EngineBenchFixture
 {
 public:
     EngineBenchFixture()
     {
-        notifyer.set_sample_rate(bench_rate);
-        notifyer.set_block_size(bench_block);
-        buffers.set_block_size(bench_block);
+        notifyer.set_sample_rate(BENCH_RATE);
+        notifyer.set_block_size(BENCH_BLOCK);
+        buffers.set_block_size(BENCH_BLOCK);
         // Built last, so that its parts start from the rate and block size above.
-        synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &info,
-                                                        &buffers, nullptr);
+        synth_data = std::make_unique<VelkoraSynthData>(
+            MASTER_DATA_ID,
+            SynthDataServices{.runtime_notifyer = &notifyer, .runtime_info = &info, .engine_buffers = &buffers});
     }
 
     VelkoraSynthData& data() { return *synth_data; }

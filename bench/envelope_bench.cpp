@@ -50,15 +50,15 @@ void twenty_envelopes(benchmark::State& state)
                                                   data.get_cosine_table().data(), data.get_exp_table().data()));
     }
 
-    std::array<float, bench_block> out{};
-    constexpr int release_at = bench_samples_per_second * 7 / 10;
+    std::array<float, BENCH_BLOCK> out{};
+    constexpr int release_at = BENCH_SAMPLES_PER_SECOND * 7 / 10;
     for (auto _ : state)
     {
         for (auto& envelope : envelopes)
             envelope->trigger();
-        for (int done = 0; done < bench_samples_per_second; done += bench_block)
+        for (int done = 0; done < BENCH_SAMPLES_PER_SECOND; done += BENCH_BLOCK)
         {
-            const int count = std::min(bench_block, bench_samples_per_second - done);
+            const int count = std::min(BENCH_BLOCK, BENCH_SAMPLES_PER_SECOND - done);
             if (done <= release_at && release_at < done + count)
                 for (auto& envelope : envelopes)
                     envelope->release();

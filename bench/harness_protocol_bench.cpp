@@ -13,7 +13,7 @@ namespace
 std::string full_block_text()
 {
     std::string text = "8192 120 0 1 0 1024\n";
-    for (unsigned index = 0; index < harness::max_block_events; ++index)
+    for (unsigned index = 0; index < harness::MAX_BLOCK_EVENTS; ++index)
         text += std::to_string(index * 8) + (index % 2 == 0 ? " 2 0 0.5\n" : " 1 60 100\n");
     return text;
 }
@@ -41,7 +41,7 @@ void read_and_build_full_block(benchmark::State& state)
         benchmark::DoNotOptimize(events.size());
         std::fclose(input);
     }
-    state.SetItemsProcessed(state.iterations() * harness::max_block_events);
+    state.SetItemsProcessed(state.iterations() * harness::MAX_BLOCK_EVENTS);
 }
 BENCHMARK(read_and_build_full_block);
 }  // namespace

@@ -43,16 +43,16 @@ void oscillators_with_fm(benchmark::State& state)
                                      &data.get_osc(index).octave_smoothed})
             smoothed.push_back(s);
     for (SmoothedParameter* s : smoothed)
-        s->smooth_value(0.0f, bench_block);
+        s->smooth_value(0.0f, BENCH_BLOCK);
     master.set_note(57.0f, 0);
     second_1.set_note(57.0f, 0);
     second_2.set_note(57.0f, 0);
 
     for (auto _ : state)
     {
-        for (int done = 0; done < bench_samples_per_second; done += bench_block)
+        for (int done = 0; done < BENCH_SAMPLES_PER_SECOND; done += BENCH_BLOCK)
         {
-            const int count = std::min(bench_block, bench_samples_per_second - done);
+            const int count = std::min(BENCH_BLOCK, BENCH_SAMPLES_PER_SECOND - done);
             // The voice's morph smoothing fills the buffers before each stretch.
             for (SmoothedParameter* s : smoothed)
                 s->smooth_value(0.0f, count);
@@ -60,7 +60,7 @@ void oscillators_with_fm(benchmark::State& state)
             second_1.process(count);
             second_2.process(count);
         }
-        benchmark::DoNotOptimize(buffers.read(EngineBuffers::OSCILLATOR_OUTPUTS, 2)[bench_block - 1]);
+        benchmark::DoNotOptimize(buffers.read(EngineBuffers::OSCILLATOR_OUTPUTS, 2)[BENCH_BLOCK - 1]);
     }
     state.SetLabel("one second at 48 kHz in blocks of 512");
 }

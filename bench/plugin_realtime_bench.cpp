@@ -8,38 +8,35 @@
 // Without paths it uses the harness and plug-in of its own build tree. With
 // --repeat it renders each sound N times and reports the fastest run.
 
+#include "harness_runner.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace
 {
-constexpr int sample_rate = 48000;
-constexpr int block_frames = 512;
-constexpr int rendered_seconds = 60;
-constexpr int block_count = sample_rate * rendered_seconds / block_frames;
-constexpr double tempo = 120.0;
-constexpr int held_key = 45;
-constexpr int velocity = 100;
-constexpr const char* ready_line = "READY\n";
+constexpr int SAMPLE_RATE = 48000;
+constexpr int BLOCK_FRAMES = 512;
+constexpr int RENDERED_SECONDS = 60;
+constexpr int BLOCK_COUNT = SAMPLE_RATE * RENDERED_SECONDS / BLOCK_FRAMES;
+constexpr double TEMPO = 120.0;
+constexpr int HELD_KEY = 45;
+constexpr int VELOCITY = 100;
+constexpr const char* READY_LINE = "READY\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -92,89 +89,31 @@ Run run_harness(const std::string& harness, const std::vector<std::string>& argu
                 bool keep_output)
 {
     Run run;
-    int to_child[2];
-    int from_child[2];
-    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0)
-        return run;
-
-    std::vector<std::string> texts{harness};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    const Clock::time_point launched = Clock::now();
-    const pid_t child = ::fork();
-    if (child < 0)
-        return run;
-    if (child == 0)
-    {
-        ::dup2(to_child[0], STDIN_FILENO);
-        ::dup2(from_child[1], STDOUT_FILENO);
-        for (int descriptor : {to_child[0], to_child[1], from_child[0], from_child[1]})
-            ::close(descriptor);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    int input_end = to_child[1];
-    const int output_end = from_child[0];
-    ::fcntl(input_end, F_SETFL, ::fcntl(input_end, F_GETFL) | O_NONBLOCK);
-    if (input.empty())
-    {
-        ::close(input_end);
-        input_end = -1;
-    }
-
-    std::size_t written = 0;
+    pid_t child = -1;
     std::string head;
     // Read sizes need not be whole samples: the rest waits for the next read.
     std::string partial_sample;
+    const Clock::time_point launched = Clock::now();
     Clock::time_point ready = launched;
     double cpu_at_ready = 0.0;
     bool got_ready = false;
-    std::vector<char> buffer(1 << 16);
-    for (bool open = true; open;)
+
+    harness::ChildRun child_run;
+    child_run.program = harness;
+    child_run.arguments = arguments;
+    child_run.input = input;
+    child_run.on_start = [&](pid_t started) { child = started; };
+    child_run.on_output = [&](std::string_view chunk)
     {
-        pollfd watched[2] = {{output_end, POLLIN, 0}, {input_end, POLLOUT, 0}};
-        if (::poll(watched, input_end >= 0 ? 2 : 1, -1) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (input_end >= 0 && watched[1].revents != 0)
-        {
-            const ssize_t sent = ::write(input_end, input.data() + written, input.size() - written);
-            if (sent > 0)
-                written += static_cast<std::size_t>(sent);
-            if ((sent < 0 && errno != EAGAIN) || written == input.size())
-            {
-                ::close(input_end);
-                input_end = -1;
-            }
-        }
-        if (watched[0].revents == 0)
-            continue;
-        const ssize_t got = ::read(output_end, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-        {
-            open = false;
-            continue;
-        }
-        run.output_bytes += static_cast<std::size_t>(got);
+        run.output_bytes += chunk.size();
         if (keep_output)
-            run.output.append(buffer.data(), static_cast<std::size_t>(got));
+            run.output.append(chunk);
         std::size_t used = 0;
-        if (!got_ready && head.size() < std::strlen(ready_line))
+        if (!got_ready && head.size() < std::strlen(READY_LINE))
         {
-            used = std::min(static_cast<std::size_t>(got), std::strlen(ready_line) - head.size());
-            head.append(buffer.data(), used);
-            if (head == ready_line)
+            used = std::min(chunk.size(), std::strlen(READY_LINE) - head.size());
+            head.append(chunk.substr(0, used));
+            if (head == READY_LINE)
             {
                 got_ready = true;
                 ready = Clock::now();
@@ -183,7 +122,7 @@ Run run_harness(const std::string& harness, const std::vector<std::string>& argu
         }
         if (got_ready && !keep_output)
         {
-            partial_sample.append(buffer.data() + used, static_cast<std::size_t>(got) - used);
+            partial_sample.append(chunk.substr(used));
             const std::size_t whole = partial_sample.size() / sizeof(float) * sizeof(float);
             for (std::size_t at = 0; at < whole; at += sizeof(float))
             {
@@ -194,23 +133,16 @@ Run run_harness(const std::string& harness, const std::vector<std::string>& argu
             }
             partial_sample.erase(0, whole);
         }
-    }
+        return true;
+    };
+    const harness::ChildResult result = harness::run_child(child_run);
     const Clock::time_point finished = Clock::now();
-    if (input_end >= 0)
-        ::close(input_end);
-    ::close(output_end);
-
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
-    const double cpu_total = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.status = result.exit_code;
     if (got_ready)
     {
         run.startup_seconds = seconds_between(launched, ready);
         run.render_wall_seconds = seconds_between(ready, finished);
-        run.render_cpu_seconds = std::max(0.0, cpu_total - cpu_at_ready);
+        run.render_cpu_seconds = std::max(0.0, result.cpu_seconds - cpu_at_ready);
     }
     return run;
 }
@@ -312,11 +244,11 @@ std::string render_script(const std::vector<std::pair<int, double>>& changes)
 {
     std::string script;
     char line[96];
-    for (int block = 0; block < block_count; ++block)
+    for (int block = 0; block < BLOCK_COUNT; ++block)
     {
-        const double beats = static_cast<double>(block) * block_frames * tempo / (60.0 * sample_rate);
+        const double beats = static_cast<double>(block) * BLOCK_FRAMES * TEMPO / (60.0 * SAMPLE_RATE);
         const std::size_t events = block == 0 ? changes.size() + 1 : 0;
-        std::snprintf(line, sizeof(line), "%d %.1f %.9f 1 0 %zu\n", block_frames, tempo, beats, events);
+        std::snprintf(line, sizeof(line), "%d %.1f %.9f 1 0 %zu\n", BLOCK_FRAMES, TEMPO, beats, events);
         script += line;
         if (block != 0)
             continue;
@@ -326,7 +258,7 @@ std::string render_script(const std::vector<std::pair<int, double>>& changes)
             std::snprintf(line, sizeof(line), "0 2 %d %.6f\n", id, value);
             script += line;
         }
-        std::snprintf(line, sizeof(line), "0 1 %d %d\n", held_key, velocity);
+        std::snprintf(line, sizeof(line), "0 1 %d %d\n", HELD_KEY, VELOCITY);
         script += line;
     }
     return script;
@@ -378,9 +310,6 @@ std::string decibels(float peak)
 
 int main(int argc, char** argv)
 {
-    // A harness that dies early must not take the benchmark with it.
-    std::signal(SIGPIPE, SIG_IGN);
-
     std::vector<std::string> arguments(argv + 1, argv + argc);
     int repeat = 1;
     if (arguments.size() >= 2 && arguments[0] == "--repeat")
@@ -401,13 +330,13 @@ int main(int argc, char** argv)
                     + ")");
 
     const std::vector<std::pair<std::string, Settings>> sounds{{"light", {}}, {"heavy", heavy_settings()}};
-    std::printf("%d s at %d Hz in blocks of %d frames, one held note, through %s\n", rendered_seconds, sample_rate,
-                block_frames, plugin.c_str());
+    std::printf("%d s at %d Hz in blocks of %d frames, one held note, through %s\n", RENDERED_SECONDS, SAMPLE_RATE,
+                BLOCK_FRAMES, plugin.c_str());
     std::printf("best of %d; start-up is launching the harness and loading the plug-in\n\n", repeat);
     std::printf("%-6s %12s %15s %14s %17s %12s\n", "sound", "start-up s", "render wall s", "render cpu s",
                 "real-time factor", "peak");
     const std::size_t expected_bytes =
-        std::strlen(ready_line) + static_cast<std::size_t>(block_count) * block_frames * 2 * sizeof(float);
+        std::strlen(READY_LINE) + static_cast<std::size_t>(BLOCK_COUNT) * BLOCK_FRAMES * 2 * sizeof(float);
     for (const auto& [sound, settings] : sounds)
     {
         std::vector<std::pair<int, double>> changes;
@@ -423,14 +352,14 @@ int main(int argc, char** argv)
         std::optional<Run> best;
         for (int attempt = 0; attempt < repeat; ++attempt)
         {
-            Run run = run_harness(harness, {plugin, std::to_string(sample_rate)}, script, false);
+            Run run = run_harness(harness, {plugin, std::to_string(SAMPLE_RATE)}, script, false);
             if (run.status != 0 || run.output_bytes != expected_bytes)
                 return fail(sound + ": the harness ended with exit " + std::to_string(run.status) + " after "
                             + std::to_string(run.output_bytes) + " of " + std::to_string(expected_bytes) + " bytes");
             if (!best || run.render_wall_seconds < best->render_wall_seconds)
                 best = std::move(run);
         }
-        const double factor = best->render_wall_seconds > 0.0 ? rendered_seconds / best->render_wall_seconds : 0.0;
+        const double factor = best->render_wall_seconds > 0.0 ? RENDERED_SECONDS / best->render_wall_seconds : 0.0;
         std::printf("%-6s %12.3f %15.3f %14.3f %16.1fx %12s\n", sound.c_str(), best->startup_seconds,
                     best->render_wall_seconds, best->render_cpu_seconds, factor, decibels(best->peak).c_str());
     }

@@ -15,9 +15,9 @@ namespace velkora
 {
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int block = 512;
-constexpr int first_factory_programs = 8;
+constexpr double RATE = 48000.0;
+constexpr int BLOCK = 512;
+constexpr int FIRST_FACTORY_PROGRAMS = 8;
 
 class StillPlayHead : public juce::AudioPlayHead
 {
@@ -30,8 +30,8 @@ struct HeldNote
     HeldNote()
     {
         processor->setPlayHead(&play_head);
-        processor->setRateAndBufferSizeDetails(rate, block);
-        processor->prepareToPlay(rate, block);
+        processor->setRateAndBufferSizeDetails(RATE, BLOCK);
+        processor->prepareToPlay(RATE, BLOCK);
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::noteOn(1, 57, static_cast<juce::uint8>(100)), 0);
         processor->processBlock(buffer, midi);
@@ -41,7 +41,7 @@ struct HeldNote
 
     StillPlayHead play_head;
     std::unique_ptr<VelkoraAudioProcessor> processor = std::make_unique<VelkoraAudioProcessor>();
-    juce::AudioBuffer<float> buffer{2, block};
+    juce::AudioBuffer<float> buffer{2, BLOCK};
 };
 
 void ordinary_block(benchmark::State& state)
@@ -61,7 +61,7 @@ void block_with_program_change(benchmark::State& state)
     {
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::programChange(1, program), 0);
-        program = (program + 1) % first_factory_programs;
+        program = (program + 1) % FIRST_FACTORY_PROGRAMS;
         note.render(midi);
     }
 }

@@ -10,6 +10,15 @@ if(VELKORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VELKORA_TSAN)
+  if(VELKORA_SANITIZE)
+    message(FATAL_ERROR "VELKORA_TSAN and VELKORA_SANITIZE cannot share a build")
+  endif()
+  # Global, so that JUCE's threads and locks are seen by the same runtime.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(VELKORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VELKORA_FUZZ needs clang (libFuzzer), e.g. -DCMAKE_CXX_COMPILER=clang++-14")

@@ -8,12 +8,12 @@ namespace harness
 {
 namespace
 {
-constexpr std::uint8_t midi_note_off_status = 0x80;  // channel 1
-constexpr std::uint8_t midi_note_on_status = 0x90;   // channel 1
-constexpr double midi_velocity_scale = 127.0;
-constexpr double beats_per_bar = 4.0;
-constexpr std::uint16_t time_signature_numerator = 4;
-constexpr std::uint16_t time_signature_denominator = 4;
+constexpr std::uint8_t MIDI_NOTE_OFF_STATUS = 0x80;  // channel 1
+constexpr std::uint8_t MIDI_NOTE_ON_STATUS = 0x90;   // channel 1
+constexpr double MIDI_VELOCITY_SCALE = 127.0;
+constexpr double BEATS_PER_BAR = 4.0;
+constexpr std::uint16_t TIME_SIGNATURE_NUMERATOR = 4;
+constexpr std::uint16_t TIME_SIGNATURE_DENOMINATOR = 4;
 
 // Input text may hold "nan", "inf" or huge numbers; conversions saturate
 // instead of being undefined.
@@ -44,7 +44,7 @@ clap_event_header_t make_header(std::uint32_t size, std::uint16_t type, std::uin
 }  // namespace
 
 EventList::EventList()
-    : slots(max_block_events)
+    : slots(MAX_BLOCK_EVENTS)
 {
     input.ctx = this;
     input.size = &EventList::size_of;
@@ -107,7 +107,7 @@ void build_midi_note_event(EventSlot& slot, const EventRecord& record)
     auto& event = slot.midi;
     event.header = make_header(sizeof(clap_event_midi_t), CLAP_EVENT_MIDI, record.time);
     event.port_index = 0;
-    event.data[0] = record.kind == event_kind_note_off ? midi_note_off_status : midi_note_on_status;
+    event.data[0] = record.kind == event_kind_note_off ? MIDI_NOTE_OFF_STATUS : MIDI_NOTE_ON_STATUS;
     event.data[1] = static_cast<std::uint8_t>(record.target & 0xffu);
     event.data[2] = midi_data_byte(record.value);
 }
@@ -121,7 +121,7 @@ void build_clap_note_event(EventSlot& slot, const EventRecord& record)
     event.port_index = 0;
     event.channel = 0;
     event.key = saturate<std::int16_t>(static_cast<double>(record.target));
-    event.velocity = std::isnan(record.value) ? 0.0 : record.value / midi_velocity_scale;
+    event.velocity = std::isnan(record.value) ? 0.0 : record.value / MIDI_VELOCITY_SCALE;
 }
 
 clap_event_transport_t build_transport(const BlockHeader& header)
@@ -136,10 +136,10 @@ clap_event_transport_t build_transport(const BlockHeader& header)
     constexpr double beat_factor = static_cast<double>(CLAP_BEATTIME_FACTOR);
     transport.song_pos_beats = saturate<std::int64_t>(std::round(header.position_beats * beat_factor));
     transport.tempo = header.tempo;
-    transport.bar_number = saturate<std::int32_t>(std::floor(header.position_beats / beats_per_bar));
-    transport.bar_start = saturate<std::int64_t>(transport.bar_number * beats_per_bar * beat_factor);
-    transport.tsig_num = time_signature_numerator;
-    transport.tsig_denom = time_signature_denominator;
+    transport.bar_number = saturate<std::int32_t>(std::floor(header.position_beats / BEATS_PER_BAR));
+    transport.bar_start = saturate<std::int64_t>(transport.bar_number * BEATS_PER_BAR * beat_factor);
+    transport.tsig_num = TIME_SIGNATURE_NUMERATOR;
+    transport.tsig_denom = TIME_SIGNATURE_DENOMINATOR;
     return transport;
 }
 }  // namespace harness

@@ -15,18 +15,18 @@ HarnessHost& HarnessHost::owner_of(const clap_host_t* host)
 
 namespace
 {
-constexpr clap_version_t reported_clap_version{1, 2, 6};
-constexpr const char* host_name = "Tessivar";
+constexpr clap_version_t REPORTED_CLAP_VERSION{1, 2, 6};
+constexpr const char* HOST_NAME = "Tessivar";
 
 
 }  // namespace
 
 HarnessHost::HarnessHost()
 {
-    host.clap_version = reported_clap_version;
+    host.clap_version = REPORTED_CLAP_VERSION;
     host.host_data = nullptr;
-    host.name = host_name;
-    host.vendor = host_name;
+    host.name = HOST_NAME;
+    host.vendor = HOST_NAME;
     host.url = "";
     host.version = "1";
     host.get_extension = &HarnessHost::get_extension;

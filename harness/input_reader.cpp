@@ -19,7 +19,7 @@ bool read_event_record(std::FILE* input, EventRecord& record)
 
 bool header_is_in_range(const BlockHeader& header)
 {
-    return header.frames >= 1 && header.frames <= max_block_frames
-           && header.event_count <= max_block_events;
+    return header.frames >= 1 && header.frames <= MAX_BLOCK_FRAMES
+           && header.event_count <= MAX_BLOCK_EVENTS;
 }
 }  // namespace harness

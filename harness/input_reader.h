@@ -29,8 +29,8 @@ enum EventKind : unsigned
     event_kind_parameter = 2,
 };
 
-constexpr unsigned max_block_frames = 8192;
-constexpr unsigned max_block_events = 1024;
+constexpr unsigned MAX_BLOCK_FRAMES = 8192;
+constexpr unsigned MAX_BLOCK_EVENTS = 1024;
 
 // Both readers consume whitespace-separated fields; line breaks mean nothing.
 // They answer false when the fields do not all read (end of input included).

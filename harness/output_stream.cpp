@@ -8,9 +8,9 @@ namespace harness
 {
 namespace
 {
-constexpr const char* null_device = "/dev/null";
+constexpr const char* NULL_DEVICE = "/dev/null";
 // Holds one whole stereo block, so a block goes out in a single flush.
-constexpr std::size_t stream_buffer_bytes = 2 * 8192 * sizeof(float);
+constexpr std::size_t STREAM_BUFFER_BYTES = 2 * 8192 * sizeof(float);
 }  // namespace
 
 bool OutputStream::open()
@@ -27,8 +27,8 @@ bool OutputStream::open()
         ::close(descriptor);
         return false;
     }
-    std::setvbuf(stream, nullptr, _IOFBF, stream_buffer_bytes);
-    return std::freopen(null_device, "w", stdout) != nullptr;
+    std::setvbuf(stream, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
+    return std::freopen(NULL_DEVICE, "w", stdout) != nullptr;
 }
 
 bool OutputStream::write(const void* data, std::size_t bytes)

@@ -15,10 +15,10 @@ namespace harness
 {
 namespace
 {
-constexpr const char* inspect_line_format = "%u\t%s\t%.12g\t%.12g\t%.12g\t%u\n";
-constexpr std::uint32_t min_frames_on_activate = 1;
-constexpr unsigned lowest_sample_rate = 8000;
-constexpr unsigned highest_sample_rate = 192000;
+constexpr const char* INSPECT_LINE_FORMAT = "%u\t%s\t%.12g\t%.12g\t%.12g\t%u\n";
+constexpr std::uint32_t MIN_FRAMES_ON_ACTIVATE = 1;
+constexpr unsigned LOWEST_SAMPLE_RATE = 8000;
+constexpr unsigned HIGHEST_SAMPLE_RATE = 192000;
 
 template <typename Extension>
 const Extension* extension_of(const clap_plugin_t* plugin, const char* id)
@@ -128,7 +128,7 @@ void PluginHost::list_parameters(bool write_listing)
             double value = info.default_value;
             params->get_value(plugin, info.id, &value);
             info.name[CLAP_NAME_SIZE - 1] = '\0';
-            std::fprintf(output.file(), inspect_line_format, info.id, info.name, info.min_value,
+            std::fprintf(output.file(), INSPECT_LINE_FORMAT, info.id, info.name, info.min_value,
                          info.max_value, value, info.flags);
         }
     }
@@ -164,7 +164,7 @@ void PluginHost::check_ports()
 
 void PluginHost::activate()
 {
-    if (!plugin->activate(plugin, sample_rate, min_frames_on_activate, max_block_frames)
+    if (!plugin->activate(plugin, sample_rate, MIN_FRAMES_ON_ACTIVATE, MAX_BLOCK_FRAMES)
         || !plugin->start_processing(plugin))
         leave(ExitCode::activation_failed);
 }
@@ -180,7 +180,7 @@ void PluginHost::render(const char* sample_rate_text, std::FILE* input)
 {
     const unsigned rate = leading_integer(sample_rate_text);
     check_ports();
-    if (rate < lowest_sample_rate || rate > highest_sample_rate)
+    if (rate < LOWEST_SAMPLE_RATE || rate > HIGHEST_SAMPLE_RATE)
         leave(ExitCode::activation_failed);
     sample_rate = static_cast<double>(rate);
     activate();

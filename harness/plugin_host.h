@@ -58,7 +58,7 @@ private:
     bool notes_as_midi = false;
 
     EventList events;
-    std::array<std::array<float, max_block_frames>, 2> channel_buffers{};
+    std::array<std::array<float, MAX_BLOCK_FRAMES>, 2> channel_buffers{};
     std::array<float*, 2> channel_pointers{};
     std::int64_t steady_time = 0;
 };

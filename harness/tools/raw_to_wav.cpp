@@ -16,12 +16,12 @@
 
 namespace
 {
-constexpr int channels = 2;
-constexpr int bytes_per_sample = 2;
-constexpr std::uint16_t pcm_format = 1;
-constexpr std::uint32_t fmt_chunk_size = 16;
-constexpr std::uint32_t header_bytes_before_data = 36;
-constexpr const char* ready_line = "READY\n";
+constexpr int CHANNELS = 2;
+constexpr int BYTES_PER_SAMPLE = 2;
+constexpr std::uint16_t PCM_FORMAT = 1;
+constexpr std::uint32_t FMT_CHUNK_SIZE = 16;
+constexpr std::uint32_t HEADER_BYTES_BEFORE_DATA = 36;
+constexpr const char* READY_LINE = "READY\n";
 
 int fail(const std::string& message)
 {
@@ -76,13 +76,13 @@ int main(int argc, char** argv)
     const char* output_path = argv[3];
 
     char ready[7] = {};
-    const std::size_t ready_size = std::strlen(ready_line);
-    if (std::fread(ready, 1, ready_size, stdin) != ready_size || std::memcmp(ready, ready_line, ready_size) != 0)
+    const std::size_t ready_size = std::strlen(READY_LINE);
+    if (std::fread(ready, 1, ready_size, stdin) != ready_size || std::memcmp(ready, READY_LINE, ready_size) != 0)
         return fail("input does not start with READY: did the harness fail?");
 
     // Interleaved output; the harness writes each block as two planes.
     std::vector<unsigned char> data;
-    std::vector<float> planes(block_frames * channels);
+    std::vector<float> planes(block_frames * CHANNELS);
     const std::size_t block_floats = planes.size();
     float peak = 0.0f;
     std::size_t clipped = 0;
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
             return fail("the stream ends inside a block: are all blocks " + std::to_string(block_frames)
                         + " frames long?");
         for (std::size_t frame = 0; frame < block_frames; ++frame)
-            for (int channel = 0; channel < channels; ++channel)
+            for (int channel = 0; channel < CHANNELS; ++channel)
             {
                 const float sample = planes[static_cast<std::size_t>(channel) * block_frames + frame];
                 const float magnitude = std::isnan(sample) ? 0.0f : std::fabs(sample);
@@ -108,22 +108,22 @@ int main(int argc, char** argv)
     }
     if (std::ferror(stdin))
         return fail("could not read the input");
-    if (data.size() > std::numeric_limits<std::uint32_t>::max() - header_bytes_before_data)
+    if (data.size() > std::numeric_limits<std::uint32_t>::max() - HEADER_BYTES_BEFORE_DATA)
         return fail("too long for a WAV file");
 
     const auto data_bytes = static_cast<std::uint32_t>(data.size());
     std::vector<unsigned char> header;
     put_tag(header, "RIFF");
-    put_u32(header, header_bytes_before_data + data_bytes);
+    put_u32(header, HEADER_BYTES_BEFORE_DATA + data_bytes);
     put_tag(header, "WAVE");
     put_tag(header, "fmt ");
-    put_u32(header, fmt_chunk_size);
-    put_u16(header, pcm_format);
-    put_u16(header, channels);
+    put_u32(header, FMT_CHUNK_SIZE);
+    put_u16(header, PCM_FORMAT);
+    put_u16(header, CHANNELS);
     put_u32(header, static_cast<std::uint32_t>(rate));
-    put_u32(header, static_cast<std::uint32_t>(rate * channels * bytes_per_sample));
-    put_u16(header, channels * bytes_per_sample);
-    put_u16(header, 8 * bytes_per_sample);
+    put_u32(header, static_cast<std::uint32_t>(rate * CHANNELS * BYTES_PER_SAMPLE));
+    put_u16(header, CHANNELS * BYTES_PER_SAMPLE);
+    put_u16(header, 8 * BYTES_PER_SAMPLE);
     put_tag(header, "data");
     put_u32(header, data_bytes);
 

@@ -16,15 +16,15 @@ namespace velkora
 {
 namespace
 {
-constexpr const char* crash_log_name = "crash_log.txt";
-constexpr std::array fatal_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr int max_frames = 64;
-constexpr std::size_t path_capacity = 4096;
-constexpr std::size_t line_capacity = 512;
+constexpr const char* CRASH_LOG_NAME = "crash_log.txt";
+constexpr std::array FATAL_SIGNALS{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int MAX_FRAMES = 64;
+constexpr std::size_t PATH_CAPACITY = 4096;
+constexpr std::size_t LINE_CAPACITY = 512;
 
 // Everything the handler needs is prepared beforehand: it may not allocate.
-char log_path[path_capacity] = {};
-struct sigaction previous_actions[fatal_signals.size()];
+char log_path[PATH_CAPACITY] = {};
+struct sigaction previous_actions[FATAL_SIGNALS.size()];
 
 // Writes text with every line feed as carriage return and line feed.
 void write_crlf(int file, const char* text, std::size_t length)
@@ -54,8 +54,8 @@ std::size_t format_unsigned(char* out, unsigned long long value)
 
 void write_backtrace(int file)
 {
-    void* frames[max_frames];
-    const int frame_count = ::backtrace(frames, max_frames);
+    void* frames[MAX_FRAMES];
+    const int frame_count = ::backtrace(frames, MAX_FRAMES);
     // backtrace_symbols_fd writes bare line feeds; render into a pipe first
     // so that they can be turned into CR LF like the rest of the log.
     int channel[2];
@@ -63,7 +63,7 @@ void write_backtrace(int file)
         return;
     ::backtrace_symbols_fd(frames, frame_count, channel[1]);
     ::close(channel[1]);
-    char line[line_capacity];
+    char line[LINE_CAPACITY];
     ssize_t got = 0;
     while ((got = ::read(channel[0], line, sizeof(line))) > 0)
         write_crlf(file, line, static_cast<std::size_t>(got));
@@ -84,8 +84,8 @@ void on_fatal_signal(int signal_number)
         ::close(file);
     }
 
-    for (std::size_t index = 0; index < fatal_signals.size(); ++index)
-        if (fatal_signals[index] == signal_number)
+    for (std::size_t index = 0; index < FATAL_SIGNALS.size(); ++index)
+        if (FATAL_SIGNALS[index] == signal_number)
             ::sigaction(signal_number, &previous_actions[index], nullptr);
     ::raise(signal_number);
 }
@@ -101,8 +101,8 @@ void install_crash_log()
     {
         const juce::File folder = data_folder();
         folder.createDirectory();
-        const juce::String path = folder.getChildFile(crash_log_name).getFullPathName();
-        std::strncpy(log_path, path.toRawUTF8(), path_capacity - 1);
+        const juce::String path = folder.getChildFile(CRASH_LOG_NAME).getFullPathName();
+        std::strncpy(log_path, path.toRawUTF8(), PATH_CAPACITY - 1);
         // Loads the unwinder now: the first backtrace call may allocate.
         void* warm_up[1];
         ::backtrace(warm_up, 1);
@@ -112,8 +112,8 @@ void install_crash_log()
         action.sa_handler = &on_fatal_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_NODEFER;
-        for (std::size_t index = 0; index < fatal_signals.size(); ++index)
-            ::sigaction(fatal_signals[index], &action, &previous_actions[index]);
+        for (std::size_t index = 0; index < FATAL_SIGNALS.size(); ++index)
+            ::sigaction(FATAL_SIGNALS[index], &action, &previous_actions[index]);
     }
 }
 
@@ -122,12 +122,12 @@ void release_crash_log()
     const std::lock_guard<std::mutex> hold(installation_lock);
     if (installation_count == 0 || --installation_count > 0)
         return;
-    for (std::size_t index = 0; index < fatal_signals.size(); ++index)
+    for (std::size_t index = 0; index < FATAL_SIGNALS.size(); ++index)
     {
         // A handler installed after ours stays: only our own is taken back.
         struct sigaction current;
-        if (::sigaction(fatal_signals[index], nullptr, &current) == 0 && current.sa_handler == &on_fatal_signal)
-            ::sigaction(fatal_signals[index], &previous_actions[index], nullptr);
+        if (::sigaction(FATAL_SIGNALS[index], nullptr, &current) == 0 && current.sa_handler == &on_fatal_signal)
+            ::sigaction(FATAL_SIGNALS[index], &previous_actions[index], nullptr);
     }
 }
 }  // namespace velkora

@@ -12,17 +12,17 @@ namespace velkora
 {
 namespace
 {
-constexpr const char* modulation_name_suffix = "_MOD";
-constexpr const char* modulation_label = "%";
-constexpr int modulation_steps = 2000;
-constexpr float value_text_scale = 100.0f;        // two decimals
-constexpr float modulation_text_scale = 1000.0f;  // percent with one decimal
-constexpr float percent_per_unit = 10.0f;
-constexpr double percent_per_amount = 100.0;
+constexpr const char* MODULATION_NAME_SUFFIX = "_MOD";
+constexpr const char* MODULATION_LABEL = "%";
+constexpr int MODULATION_STEPS = 2000;
+constexpr float VALUE_TEXT_SCALE = 100.0f;        // two decimals
+constexpr float MODULATION_TEXT_SCALE = 1000.0f;  // percent with one decimal
+constexpr float PERCENT_PER_UNIT = 10.0f;
+constexpr double PERCENT_PER_AMOUNT = 100.0;
 // Parameters that must not be automated carry these markers in their names.
-constexpr const char* configuration_marker = "CFG";
-constexpr const char* remote_marker = "RMT";
-constexpr const char* meta_marker = "*meta";
+constexpr const char* CONFIGURATION_MARKER = "CFG";
+constexpr const char* REMOTE_MARKER = "RMT";
+constexpr const char* META_MARKER = "*meta";
 
 float round_half_away(float x)
 {
@@ -37,26 +37,26 @@ float modulation_from_host(float normalised)
 // Adding zero turns a negative zero, which would show as "-0", into zero.
 juce::String value_text(float value)
 {
-    return juce::String(round_half_away(value * value_text_scale) / value_text_scale + 0.0f);
+    return juce::String(round_half_away(value * VALUE_TEXT_SCALE) / VALUE_TEXT_SCALE + 0.0f);
 }
 
 juce::String modulation_text(float amount)
 {
-    return juce::String(round_half_away(amount * modulation_text_scale) / percent_per_unit + 0.0f);
+    return juce::String(round_half_away(amount * MODULATION_TEXT_SCALE) / PERCENT_PER_UNIT + 0.0f);
 }
 
 // Float rounding in min + span × x can leave a whole number a hair short,
 // which a truncating parameter would take one step down: a host that sends
 // back what it read would walk the value off. Within this many epsilons of the
 // range's magnitude the product is the whole number it stands for.
-constexpr float whole_number_epsilons = 8.0f;
+constexpr float WHOLE_NUMBER_EPSILONS = 8.0f;
 
 float plain_from_host(const ParameterInfo& info, float normalised)
 {
     const float plain = info.min_value + (info.max_value - info.min_value) * normalised;
     const float whole = std::round(plain);
     const float magnitude = std::max({1.0f, std::abs(info.min_value), std::abs(info.max_value)});
-    const float tolerance = whole_number_epsilons * std::numeric_limits<float>::epsilon() * magnitude;
+    const float tolerance = WHOLE_NUMBER_EPSILONS * std::numeric_limits<float>::epsilon() * magnitude;
     return std::abs(plain - whole) <= tolerance ? whole : plain;
 }
 
@@ -67,7 +67,7 @@ juce::String with_label(const juce::String& text, const juce::String& label)
 
 // Float rounding between plain and normalised values may land a hair short of
 // a step that a truncating parameter needs; a few neighbours cover it.
-constexpr int neighbours_searched = 8;
+constexpr int NEIGHBOURS_SEARCHED = 8;
 }  // namespace
 
 void HostParameterTable::build(std::vector<Parameter*>& candidates, ParameterListener* listener)
@@ -146,7 +146,7 @@ juce::String HostParameterTable::name(int index) const
     if (parameter == nullptr)
         return {};
     const juce::String& display_name = parameter->get_info().short_name;
-    return is_modulation_entry(index) ? display_name + modulation_name_suffix : display_name;
+    return is_modulation_entry(index) ? display_name + MODULATION_NAME_SUFFIX : display_name;
 }
 
 float HostParameterTable::value(int index) const
@@ -217,7 +217,7 @@ bool HostParameterTable::value_for_text(int index, const juce::String& text, flo
     juce::String wanted;
     if (is_modulation_entry(index))
     {
-        const float amount = Parameter::modulation_after_set(static_cast<float>(parsed / percent_per_amount));
+        const float amount = Parameter::modulation_after_set(static_cast<float>(parsed / PERCENT_PER_AMOUNT));
         candidate = (amount + 1.0f) * 0.5f;
         wanted = with_label(modulation_text(amount), unit);
     }
@@ -233,7 +233,7 @@ bool HostParameterTable::value_for_text(int index, const juce::String& text, flo
     normalised = candidate;
     float below = candidate;
     float above = candidate;
-    for (int step = 0; step <= neighbours_searched; ++step)
+    for (int step = 0; step <= NEIGHBOURS_SEARCHED; ++step)
     {
         if (text_for_value(index, above) == wanted)
         {
@@ -253,7 +253,7 @@ bool HostParameterTable::value_for_text(int index, const juce::String& text, flo
 
 juce::String HostParameterTable::label(int index) const
 {
-    return is_modulation_entry(index) ? juce::String(modulation_label) : juce::String();
+    return is_modulation_entry(index) ? juce::String(MODULATION_LABEL) : juce::String();
 }
 
 int HostParameterTable::num_steps(int index) const
@@ -261,7 +261,7 @@ int HostParameterTable::num_steps(int index) const
     const Parameter* parameter = parameter_at(index);
     if (parameter == nullptr)
         return 0;
-    return is_modulation_entry(index) ? modulation_steps : parameter->get_info().num_steps;
+    return is_modulation_entry(index) ? MODULATION_STEPS : parameter->get_info().num_steps;
 }
 
 float HostParameterTable::default_value(int index) const
@@ -283,7 +283,7 @@ bool HostParameterTable::is_automatable(int index) const
     if (is_modulation_entry(index))
         return true;
     const juce::String& display_name = parameter->get_info().short_name;
-    return !display_name.contains(configuration_marker) && !display_name.contains(remote_marker);
+    return !display_name.contains(CONFIGURATION_MARKER) && !display_name.contains(REMOTE_MARKER);
 }
 
 bool HostParameterTable::is_meta(int index) const
@@ -292,6 +292,6 @@ bool HostParameterTable::is_meta(int index) const
     if (parameter == nullptr)
         return false;
     const juce::String& display_name = parameter->get_info().short_name;
-    return display_name.endsWith("a") && display_name.contains(meta_marker);
+    return display_name.endsWith("a") && display_name.contains(META_MARKER);
 }
 }  // namespace velkora

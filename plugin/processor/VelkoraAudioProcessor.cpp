@@ -8,9 +8,9 @@
 #include "data/VelkoraSynthData.h"
 #include "files/XmlLimits.h"
 #include "parameters/Parameter.h"
-#include "voice/EngineBuffers.h"
+#include "common/EngineBuffers.h"
 #include "voice/NoteChoke.h"
-#include "voice/RuntimeInfo.h"
+#include "common/RuntimeInfo.h"
 #include "voice/VelkoraSynthesiserSound.h"
 #include "voice/VelkoraSynthesiserVoice.h"
 #include "voice/VelkoraSynthesizer.h"
@@ -19,8 +19,8 @@ namespace velkora
 {
 namespace
 {
-constexpr const char* plugin_name = "Velkora";
-constexpr const char* output_bus_name = "Output";
+constexpr const char* PLUGIN_NAME = "Velkora";
+constexpr const char* OUTPUT_BUS_NAME = "Output";
 constexpr const char* STATE_ROOT = "PROJECT-1.0";
 constexpr const char* OLDER_STATE_ROOT = "Sorvanta";
 constexpr const char* MODDED_PROGRAM_ATTRIBUTE = "MODDED_PROGRAM";
@@ -28,11 +28,11 @@ constexpr const char* ORIGINAL_PROGRAM_MARKER = "0RIGINAL WAS: ";
 constexpr const char* STATE_ERROR_NAME = "ERROR: Could not load patch!";
 // Reads as "no attribute": a stand-in value older versions wrote.
 constexpr const char* NO_MODDED_PROGRAM = "1234567899876543212433442424678";
-constexpr int initial_engine_block = 1;
+constexpr int INITIAL_ENGINE_BLOCK = 1;
 }  // namespace
 
 VelkoraAudioProcessor::VelkoraAudioProcessor()
-    : juce::AudioProcessor(BusesProperties().withOutput(output_bus_name, juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor(BusesProperties().withOutput(OUTPUT_BUS_NAME, juce::AudioChannelSet::stereo(), true))
     , qf_AudioDeviceManager(&runtime_notifyer)
     , shared_envelope_data(ENVData::get_shared())
     , shared_lfo_data(LFOData::get_shared())
@@ -41,10 +41,13 @@ VelkoraAudioProcessor::VelkoraAudioProcessor()
 
     // The look and feel comes with the editor.
     runtime_info = std::make_unique<RuntimeInfo>();
-    engine_buffers = std::make_unique<EngineBuffers>(initial_engine_block);
+    engine_buffers = std::make_unique<EngineBuffers>(INITIAL_ENGINE_BLOCK);
 
-    synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, this, &runtime_notifyer,
-                                                    runtime_info.get(), engine_buffers.get(), nullptr);
+    synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID,
+                                                    SynthDataServices{.audio_processor = this,
+                                                                      .runtime_notifyer = &runtime_notifyer,
+                                                                      .runtime_info = runtime_info.get(),
+                                                                      .engine_buffers = engine_buffers.get()});
     synth_data->set_tuning_state(&tuning_state);
     midi_learn_router = std::make_unique<MidiLearnRouter>(*synth_data, *this);
     voice = new VelkoraSynthesiserVoice(this, *synth_data, &runtime_notifyer, *runtime_info, *engine_buffers);
@@ -83,7 +86,7 @@ VelkoraAudioProcessor::~VelkoraAudioProcessor()
 
 const juce::String VelkoraAudioProcessor::getName() const
 {
-    return plugin_name;
+    return PLUGIN_NAME;
 }
 
 void VelkoraAudioProcessor::prepareToPlay(double sample_rate, int block_size)

@@ -3,7 +3,7 @@
 // What the stage rigs share: hand-written input into an engine buffer and
 // every smoothed parameter settled on its plain value for a block.
 
-#include "voice/EngineBuffers.h"
+#include "common/EngineBuffers.h"
 
 #include "data/VelkoraSynthData.h"
 #include "parameters/SmoothManager.h"

@@ -132,7 +132,7 @@ inline bool same(const Snapshot& before, const Snapshot& after)
 struct MasterData
 {
     RuntimeNotifyer notifyer;
-    VelkoraSynthData data{MASTER_DATA_ID, nullptr, nullptr, &notifyer, nullptr, nullptr, nullptr};
+    VelkoraSynthData data{MASTER_DATA_ID, {.runtime_notifyer = &notifyer}};
 
     // The master's parameters and those of its eight morph copies, which a
     // program or state loads too.

@@ -96,7 +96,7 @@ void render(std::FILE* input)
     {
         if (!header_is_in_range(header))
             return;
-        check(header.frames >= 1 && header.frames <= max_block_frames && header.event_count <= max_block_events,
+        check(header.frames >= 1 && header.frames <= MAX_BLOCK_FRAMES && header.event_count <= MAX_BLOCK_EVENTS,
               "a header out of range was accepted");
         events.clear();
         for (unsigned index = 0; index < header.event_count; ++index)

@@ -37,7 +37,7 @@ protected:
     }
 
     CountingListener processor_listener;
-    VelkoraSynthData data{MASTER_DATA_ID, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    VelkoraSynthData data{MASTER_DATA_ID};
     HostParameterTable table;
 };
 

@@ -73,7 +73,7 @@ protected:
 
     RuntimeNotifyer notifyer;
     RecordingSink sink;
-    VelkoraSynthData data{MASTER_DATA_ID, nullptr, nullptr, &notifyer, nullptr, nullptr, nullptr};
+    VelkoraSynthData data{MASTER_DATA_ID, {.runtime_notifyer = &notifyer}};
     MidiLearnRouter router{data, sink};
 
     Parameter& cutoff = data.get_flt(0).cutoff;

@@ -141,7 +141,7 @@ class MidiLearnHighlightTest : public test::MessageLoopTest
 protected:
     test::RecordingSink sink;
     RuntimeNotifyer notifyer;
-    VelkoraSynthData data{MASTER_DATA_ID, nullptr, nullptr, &notifyer, nullptr, nullptr, nullptr};
+    VelkoraSynthData data{MASTER_DATA_ID, {.runtime_notifyer = &notifyer}};
     MidiLearnRouter router{data, sink};
 };
 

@@ -1,21 +1,21 @@
-#include "ARPData.h"
+#include "data/ARPData.h"
 
-#include "ParameterNames.h"
+#include "data/ParameterNames.h"
 
 namespace velkora
 {
 namespace
 {
-constexpr const char* prefix = "ARP";
+constexpr const char* PREFIX = "ARP";
 
 juce::String name_of(const char* name)
 {
-    return persistent_name(prefix, SINGLE_GROUP_ID, name);
+    return persistent_name(PREFIX, SINGLE_GROUP_ID, name);
 }
 
 juce::String short_name_of(const char* label)
 {
-    return single_short_name(prefix, label);
+    return single_short_name(PREFIX, label);
 }
 }  // namespace
 
@@ -26,23 +26,23 @@ ARPData::ARPData(SmoothManager* manager, RuntimeNotifyer* notifyer)
     , step(STEP_COUNT,
            [](int index)
            {
-               return std::make_unique<BoolParameter>(false, persistent_name(prefix, SINGLE_GROUP_ID, "step", index),
-                                                      element_short_name(prefix, "step", index));
+               return std::make_unique<BoolParameter>(false, persistent_name(PREFIX, SINGLE_GROUP_ID, "step", index),
+                                                      element_short_name(PREFIX, "step", index));
            })
     , tune(STEP_COUNT,
            [](int index)
            {
                return std::make_unique<IntParameter>(-48, 48, 0,
-                                                     persistent_name(prefix, SINGLE_GROUP_ID, "tune", index),
-                                                     element_short_name(prefix, "tune", index));
+                                                     persistent_name(PREFIX, SINGLE_GROUP_ID, "tune", index),
+                                                     element_short_name(PREFIX, "tune", index));
            })
     , velocity(
           STEP_COUNT,
           [](int index)
           {
               return std::make_unique<Parameter>(0.0f, 1.0f, 0.85f, 1000,
-                                                 persistent_name(prefix, SINGLE_GROUP_ID, "velocity", index),
-                                                 element_short_name(prefix, "velocity", index));
+                                                 persistent_name(PREFIX, SINGLE_GROUP_ID, "velocity", index),
+                                                 element_short_name(PREFIX, "velocity", index));
           },
           manager, notifyer)
     , shuffle(0, 15, 0, name_of("shuffle"), short_name_of("shuffle"))

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ParameterArray.h"
+#include "data/ParameterArray.h"
 
-#include "../parameters/Parameter.h"
+#include "parameters/Parameter.h"
 
 #include <vector>
 

@@ -1,21 +1,21 @@
-#include "ENVData.h"
+#include "data/ENVData.h"
 
-#include "ParameterNames.h"
+#include "data/ParameterNames.h"
 
 namespace velkora
 {
 namespace
 {
-constexpr const char* prefix = "ENV";
+constexpr const char* PREFIX = "ENV";
 
 juce::String name_of(int id, const char* name)
 {
-    return persistent_name(prefix, id, name);
+    return persistent_name(PREFIX, id, name);
 }
 
 juce::String short_name_of(int id, const char* label)
 {
-    return indexed_short_name(prefix, id, label);
+    return indexed_short_name(PREFIX, id, label);
 }
 }  // namespace
 
@@ -30,7 +30,7 @@ ENVData::ENVData(int envelope_id, SmoothManager* manager, RuntimeNotifyer* notif
     , shape(-1.0f, 1.0f, 0.0f, 2000, name_of(id, "shape"), short_name_of(id, "shape"))
     , shape_smoothed(manager, &shape, notifyer)
     // One display name for every envelope's velocity sensitivity.
-    , velosivity(0.0f, 1.0f, 0.2f, 1000, name_of(id, "velosivity"), single_short_name(prefix, "velosivity"))
+    , velosivity(0.0f, 1.0f, 0.2f, 1000, name_of(id, "velosivity"), single_short_name(PREFIX, "velosivity"))
     , velosivity_smoothed(manager, &velosivity, notifyer)
     , parameters{&attack, &decay, &sustain, &retrigger, &release, &shape, &velosivity}
 {

@@ -1,12 +1,12 @@
-#include "EQData.h"
+#include "data/EQData.h"
 
-#include "ParameterNames.h"
+#include "data/ParameterNames.h"
 
 namespace velkora
 {
 namespace
 {
-constexpr const char* prefix = "EQ";
+constexpr const char* PREFIX = "EQ";
 }  // namespace
 
 EQData::EQData(SmoothManager* manager, RuntimeNotifyer* notifyer)
@@ -16,21 +16,21 @@ EQData::EQData(SmoothManager* manager, RuntimeNotifyer* notifyer)
           [](int band)
           {
               return std::make_unique<Parameter>(0.0f, 1.0f, 0.5f, 1000,
-                                                 persistent_name(prefix, SINGLE_GROUP_ID, "velocity", band),
-                                                 element_short_name(prefix, "band_power", band));
+                                                 persistent_name(PREFIX, SINGLE_GROUP_ID, "velocity", band),
+                                                 element_short_name(PREFIX, "band_power", band));
           },
           manager, notifyer)
     , hold(BAND_COUNT,
            [](int band)
            {
                auto band_hold =
-                   std::make_unique<BoolParameter>(true, persistent_name(prefix, SINGLE_GROUP_ID, "hold", band),
-                                                   element_short_name(prefix, "env_ON", band));
+                   std::make_unique<BoolParameter>(true, persistent_name(PREFIX, SINGLE_GROUP_ID, "hold", band),
+                                                   element_short_name(PREFIX, "env_ON", band));
                // Controllers get this switch reversed: feedback 0 when on.
                band_hold->get_info().is_inverted = true;
                return band_hold;
            })
-    , mix(0.0f, 1.0f, 1.0f, 1000, persistent_name(prefix, SINGLE_GROUP_ID, "mix"), single_short_name(prefix, "mix"))
+    , mix(0.0f, 1.0f, 1.0f, 1000, persistent_name(PREFIX, SINGLE_GROUP_ID, "mix"), single_short_name(PREFIX, "mix"))
     , mix_smoothed(manager, &mix, notifyer)
 {
     for (int band = 0; band < BAND_COUNT; ++band)

@@ -1,24 +1,24 @@
-#include "FLTData.h"
+#include "data/FLTData.h"
 
-#include "ParameterNames.h"
+#include "data/ParameterNames.h"
 
 namespace velkora
 {
 namespace
 {
-constexpr const char* prefix = "FLT";
-constexpr const char* short_group = "F";
+constexpr const char* PREFIX = "FLT";
+constexpr const char* SHORT_GROUP = "F";
 // Filter 0 takes the oscillators in only; the later stages may also subtract them.
-constexpr int first_filter = 0;
+constexpr int FIRST_FILTER = 0;
 
 juce::String name_of(int id, const char* name)
 {
-    return persistent_name(prefix, id, name);
+    return persistent_name(PREFIX, id, name);
 }
 
 juce::String short_name_of(int id, const char* label)
 {
-    return indexed_short_name(short_group, id, label);
+    return indexed_short_name(SHORT_GROUP, id, label);
 }
 }  // namespace
 
@@ -46,18 +46,18 @@ FLTData::FLTData(int filter_id, SmoothManager* manager, RuntimeNotifyer* notifye
           INPUT_COUNT,
           [id = filter_id](int input)
           {
-              const bool bipolar = id != first_filter;
+              const bool bipolar = id != FIRST_FILTER;
               return std::make_unique<Parameter>(bipolar ? -1.0f : 0.0f, 1.0f, 0.0f, bipolar ? 2000 : 1000,
-                                                 persistent_name(prefix, id, "input_sustain", input),
-                                                 indexed_element_short_name(short_group, id, "osc_input", input));
+                                                 persistent_name(PREFIX, id, "input_sustain", input),
+                                                 indexed_element_short_name(SHORT_GROUP, id, "osc_input", input));
           },
           manager, notifyer)
     , input_hold(INPUT_COUNT,
                  [id = filter_id](int input)
                  {
                      auto hold = std::make_unique<BoolParameter>(
-                         true, persistent_name(prefix, id, "input_hold", input),
-                         indexed_element_short_name(short_group, id, "env_ON", input));
+                         true, persistent_name(PREFIX, id, "input_hold", input),
+                         indexed_element_short_name(SHORT_GROUP, id, "env_ON", input));
                      // Controllers get this switch reversed: feedback 0 when on.
                      hold->get_info().is_inverted = true;
                      return hold;

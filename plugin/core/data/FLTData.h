@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ENVData.h"
-#include "ParameterArray.h"
+#include "data/ENVData.h"
+#include "data/ParameterArray.h"
 
-#include "../parameters/Parameter.h"
-#include "../parameters/SmoothedParameter.h"
+#include "parameters/Parameter.h"
+#include "parameters/SmoothedParameter.h"
 
 #include <memory>
 #include <vector>

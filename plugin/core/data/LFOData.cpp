@@ -1,6 +1,6 @@
-#include "LFOData.h"
+#include "data/LFOData.h"
 
-#include "ParameterNames.h"
+#include "data/ParameterNames.h"
 
 namespace velkora
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../parameters/Parameter.h"
-#include "../parameters/SmoothedParameter.h"
+#include "parameters/Parameter.h"
+#include "parameters/SmoothedParameter.h"
 
 #include <juce_core/juce_core.h>
 

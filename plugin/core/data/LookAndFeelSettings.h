@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SectionTheme.h"
+#include "data/SectionTheme.h"
 
-#include "../parameters/Parameter.h"
+#include "parameters/Parameter.h"
 
 namespace velkora
 {

@@ -1,4 +1,4 @@
-#include "LookupTables.h"
+#include "data/LookupTables.h"
 
 #include <cmath>
 

@@ -1,7 +1,6 @@
-#include "MorphGroup.h"
+#include "data/MorphGroup.h"
 
-#include "../parameters/Parameter.h"
-#include "../parameters/SmoothManager.h"
+#include "parameters/Parameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +9,9 @@ namespace velkora
 {
 namespace
 {
-constexpr float no_modulation_step = -1.0f;
-constexpr float modulation_min = -1.0f;
-constexpr float modulation_max = 1.0f;
+constexpr float NO_MODULATION_STEP = -1.0f;
+constexpr float MODULATION_MIN = -1.0f;
+constexpr float MODULATION_MAX = 1.0f;
 
 float blend(float left, float right, float position)
 {
@@ -59,6 +58,30 @@ void MorphGroup::register_int_parameter(Parameter* parameter, bool listen)
     add_to(int_params, parameter, listen);
 }
 
+void MorphGroup::add(Parameter* parameter, bool listen)
+{
+    switch (parameter->get_info().type)
+    {
+    case BOOL_PARAM:
+        register_switch_parameter(parameter, listen);
+        break;
+    case INT_PARAM:
+        register_int_parameter(parameter, listen);
+        break;
+    default:
+        register_parameter(parameter, listen);
+        break;
+    }
+}
+
+void MorphGroup::collect_smoothed_members()
+{
+    smoothed_members.clear();
+    for (std::size_t k = 0; k < morph_params.size(); ++k)
+        if (SmoothedParameter* smoothed = morph_params[k]->get_runtime_info().smoothed_parameter)
+            smoothed_members.push_back({smoothed, k});
+}
+
 void MorphGroup::stop_listening()
 {
     for (Parameter* parameter : listened_parameters)
@@ -78,7 +101,7 @@ void MorphGroup::store_modulation_silently(Parameter& parameter, float amount)
 {
     if (std::abs(amount) < PARAMETER_SNAP_DISTANCE)
         amount = 0.0f;
-    amount = std::clamp(amount, modulation_min, modulation_max);
+    amount = std::clamp(amount, MODULATION_MIN, MODULATION_MAX);
     if (amount != parameter.get_modulation_amount())
         parameter.set_modulation_amount_silently(amount);
 }
@@ -198,8 +221,8 @@ void MorphGroup::on_modulation_changed(Parameter* parameter)
         return;
     }
     const auto [new_left, new_right] = split_between_sides(e, left.get_modulation_amount(),
-                                                           right.get_modulation_amount(), c, modulation_min,
-                                                           modulation_max);
+                                                           right.get_modulation_amount(), c, MODULATION_MIN,
+                                                           MODULATION_MAX);
     store_modulation_silently(left, new_left);
     store_modulation_silently(right, new_right);
 }
@@ -216,14 +239,14 @@ void MorphGroup::remorph_smoothly()
         const Parameter& left = *left_source->morph_params[k];
         const Parameter& right = *right_source->morph_params[k];
         const Parameter& current = *morph_params[k];
-        value_steps[k] = (blend(left.get_value(), right.get_value(), a) - current.get_value()) / remorph_steps;
+        value_steps[k] = (blend(left.get_value(), right.get_value(), a) - current.get_value()) / REMORPH_STEPS;
         modulation_steps[k] = current.has_modulation()
                                   ? (blend(left.get_modulation_amount(), right.get_modulation_amount(), a)
                                      - current.get_modulation_amount())
-                                        / remorph_steps
-                                  : no_modulation_step;
+                                        / REMORPH_STEPS
+                                  : NO_MODULATION_STEP;
     }
-    startTimer(remorph_tick_ms);
+    startTimer(REMORPH_TICK_MS);
 }
 
 void MorphGroup::timerCallback()
@@ -234,26 +257,15 @@ void MorphGroup::timerCallback()
         const ParameterInfo& info = parameter.get_info();
         parameter.set_value_by_morph(
             std::clamp(parameter.get_value() + value_steps[k], info.min_value, info.max_value));
-        if (modulation_steps[k] != no_modulation_step)
+        if (modulation_steps[k] != NO_MODULATION_STEP)
             store_modulation_silently(parameter, parameter.get_modulation_amount() + modulation_steps[k]);
     }
     // The 101st tick lands exactly on the targets with a full morph.
-    if (step_counter++ == remorph_steps)
+    if (step_counter++ == REMORPH_STEPS)
     {
         stopTimer();
         morph(morph_amount);
     }
 }
 
-// Kept with the morph system so that the parameter layer stays free of it.
-void SmoothManager::smooth_morph_group(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
-                                       float glide_ms, const MorphGroup& group)
-{
-    const MorphGroup* left = group.get_left_source();
-    const MorphGroup* right = group.get_right_source();
-    if (left == nullptr || right == nullptr)
-        return;
-    smooth_morph_members(stop_glide, use_buffer, morph_buffer, num_samples, glide_ms, group.get_morph_amount(),
-                         group.get_morph_params(), left->get_morph_params(), right->get_morph_params());
-}
 }  // namespace velkora

@@ -1,15 +1,17 @@
 #pragma once
 
-#include "../parameters/ParameterListener.h"
+#include "parameters/ParameterListener.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
 namespace velkora
 {
 class Parameter;
+class SmoothedParameter;
 
 // One of the four morph groups: blends its float members between a left and a
 // right program and takes switches and integers from the selected side. Edits
@@ -17,8 +19,15 @@ class Parameter;
 class MorphGroup : private juce::Timer, public ParameterListener
 {
 public:
-    static constexpr int remorph_tick_ms = 10;
-    static constexpr int remorph_steps = 100;
+    static constexpr int REMORPH_TICK_MS = 10;
+    static constexpr int REMORPH_STEPS = 100;
+
+    // A member the engine smooths: its smoother and its entry in the float members.
+    struct SmoothedMember
+    {
+        SmoothedParameter* smoothed;
+        std::size_t index;
+    };
 
     MorphGroup() = default;
     ~MorphGroup() override;
@@ -27,6 +36,12 @@ public:
     void register_parameter(Parameter* parameter, bool listen);
     void register_switch_parameter(Parameter* parameter, bool listen);
     void register_int_parameter(Parameter* parameter, bool listen);
+    // Files the parameter with the floats, switches or integers by its type.
+    void add(Parameter* parameter, bool listen);
+    // Once the float members and their smoothers exist: lists the members that
+    // have a smoother, so that the audible morph never searches. Each smoother
+    // only touches its own buffers and parameter, so their order is free.
+    void collect_smoothed_members();
 
     void set_sources(MorphGroup* left, MorphGroup* right, float morph_amount, bool use_right_side);
 
@@ -48,6 +63,7 @@ public:
     const std::vector<Parameter*>& get_morph_params() const { return morph_params; }
     const std::vector<Parameter*>& get_switch_params() const { return switch_params; }
     const std::vector<Parameter*>& get_int_params() const { return int_params; }
+    const std::vector<SmoothedMember>& get_smoothed_members() const { return smoothed_members; }
     int get_step_counter() const { return step_counter; }
 
 private:
@@ -69,5 +85,6 @@ private:
     std::vector<float> modulation_steps;
     int step_counter = -1;
     std::vector<Parameter*> listened_parameters;
+    std::vector<SmoothedMember> smoothed_members;
 };
 }  // namespace velkora

@@ -1,8 +1,8 @@
-#include "OSCData.h"
+#include "data/OSCData.h"
 
-#include "ParameterNames.h"
+#include "data/ParameterNames.h"
 
-#include "../parameters/SmoothManager.h"
+#include "parameters/SmoothManager.h"
 
 namespace velkora
 {

@@ -1,10 +1,10 @@
-#include "ParameterNames.h"
+#include "data/ParameterNames.h"
 
 namespace velkora
 {
 namespace
 {
-constexpr const char* separator = "_";
+constexpr const char* SEPARATOR = "_";
 
 juce::String counted_from_one(int index)
 {
@@ -14,31 +14,31 @@ juce::String counted_from_one(int index)
 
 juce::String persistent_name(const juce::String& prefix, int id, const juce::String& name)
 {
-    return prefix + separator + juce::String(id) + separator + name;
+    return prefix + SEPARATOR + juce::String(id) + SEPARATOR + name;
 }
 
 juce::String persistent_name(const juce::String& prefix, int id, const juce::String& name, int index)
 {
-    return persistent_name(prefix, id, name) + separator + juce::String(index);
+    return persistent_name(prefix, id, name) + SEPARATOR + juce::String(index);
 }
 
 juce::String indexed_short_name(const juce::String& group, int id, const juce::String& label)
 {
-    return group + separator + counted_from_one(id) + separator + label;
+    return group + SEPARATOR + counted_from_one(id) + SEPARATOR + label;
 }
 
 juce::String single_short_name(const juce::String& group, const juce::String& label)
 {
-    return group + separator + separator + label;
+    return group + SEPARATOR + SEPARATOR + label;
 }
 
 juce::String element_short_name(const juce::String& group, const juce::String& label, int index)
 {
-    return group + separator + label + separator + counted_from_one(index);
+    return group + SEPARATOR + label + SEPARATOR + counted_from_one(index);
 }
 
 juce::String indexed_element_short_name(const juce::String& group, int id, const juce::String& label, int index)
 {
-    return indexed_short_name(group, id, label) + separator + counted_from_one(index);
+    return indexed_short_name(group, id, label) + SEPARATOR + counted_from_one(index);
 }
 }  // namespace velkora

@@ -1,4 +1,4 @@
-#include "SectionTheme.h"
+#include "data/SectionTheme.h"
 
 namespace velkora
 {

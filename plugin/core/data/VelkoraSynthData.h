@@ -1,22 +1,24 @@
 #pragma once
 
-#include "ARPData.h"
-#include "CHRData.h"
-#include "ENVData.h"
-#include "EQData.h"
-#include "FLTData.h"
-#include "FMData.h"
-#include "LFOData.h"
-#include "LookAndFeelSettings.h"
-#include "MorphGroup.h"
-#include "OSCData.h"
-#include "ParameterArray.h"
-#include "VERBData.h"
-
-#include "../parameters/Parameter.h"
-#include "../parameters/ParameterListener.h"
-#include "../parameters/SmoothManager.h"
-#include "../parameters/SmoothedParameter.h"
+#include "data/ARPData.h"
+#include "data/CHRData.h"
+#include "data/ENVData.h"
+#include "data/EQData.h"
+#include "data/FLTData.h"
+#include "data/FMData.h"
+#include "data/LFOData.h"
+#include "data/LookAndFeelSettings.h"
+#include "data/MorphGroup.h"
+#include "data/OSCData.h"
+#include "data/ParameterArray.h"
+#include "data/TreeParameter.h"
+#include "data/VERBData.h"
+#include "files/ProgramLibrary.h"
+#include "files/SettingsFiles.h"
+#include "parameters/Parameter.h"
+#include "parameters/ParameterListener.h"
+#include "parameters/SmoothManager.h"
+#include "parameters/SmoothedParameter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -47,10 +49,23 @@ enum MorphGroupIndex
     MORPH_GROUP_COUNT = 4,
 };
 
+// The objects an instance shares with the processor and the engine; a default
+// one means none (the morph copies, and tests that need no engine).
+struct SynthDataServices
+{
+    UiLookAndFeel* look_and_feel = nullptr;
+    VelkoraAudioProcessor* audio_processor = nullptr;
+    RuntimeNotifyer* runtime_notifyer = nullptr;
+    RuntimeInfo* runtime_info = nullptr;
+    EngineBuffers* engine_buffers = nullptr;
+};
+
 // The whole sound plus the persistent editor settings as one tree of parameters.
 // The processor owns the master (id 2); the master owns a left (id 0) and a
 // right (id 1) copy per morph group, which hold the two programs the group
 // blends between. Only the master smooths, owns the lookup tables and listens.
+// Program files and banks are its ProgramLibrary's, settings and themes its
+// SettingsFiles'; the operations below forward to them.
 //
 // Members are declared in construction order: smoothers register with the
 // manager, and are destroyed before it and before their parameters.
@@ -62,15 +77,13 @@ public:
     static constexpr int LFO_COUNT = 3;
     static constexpr int MFO_COUNT = MORPH_GROUP_COUNT;
     static constexpr int AMP_ENVELOPE_ID = 3;
-    static constexpr int BANK_COUNT = 26;
-    static constexpr int RESTORE_TIME_MS_DEFAULT = 1500;
+    static constexpr int BANK_COUNT = ProgramLibrary::BANK_COUNT;
+    static constexpr int RESTORE_TIME_MS_DEFAULT = SettingsFiles::RESTORE_TIME_MS_DEFAULT;
     static constexpr const char* UNDEFINED_MORPH_SOURCE = "UNDEFINED";
     static constexpr const char* USER_MORPH_SOURCE = "USER";
 
-    // Copies get null for every shared object and the master as master.
-    VelkoraSynthData(int id, UiLookAndFeel* look_and_feel, VelkoraAudioProcessor* audio_processor,
-                     RuntimeNotifyer* runtime_notifyer, RuntimeInfo* runtime_info, EngineBuffers* engine_buffers,
-                     VelkoraSynthData* master);
+    // Copies get no shared objects and the master as master.
+    explicit VelkoraSynthData(int id, const SynthDataServices& services = {}, VelkoraSynthData* master = nullptr);
     ~VelkoraSynthData() override;
 
     // Master only: the morph switches pick a side, the morph sliders morph, and
@@ -85,65 +98,82 @@ public:
     void remorph_all_smoothly();
     void copy_to_morph_side(int group, bool right, bool remorph);
     // Loads a bank's program into one side of a morph group; false when it cannot be read.
-    bool load_program_to_morph_side(int group, bool right, int bank, int program);
+    bool load_program_to_morph_side(int group, bool right, int bank, int program)
+    {
+        return library.load_program_to_morph_side(group, right, bank, program);
+    }
 
-    // Program serialisation: only values that differ from the defaults are
-    // written; absent attributes read as defaults. The master writes and reads
-    // its eight copies as children.
-    static void write_parameter(juce::XmlElement& element, const Parameter& parameter);
-    static void read_parameter(const juce::XmlElement& element, Parameter& parameter);
+    // Program serialisation (see ProgramLibrary for the element format). The
+    // master writes and reads its eight copies as children.
+    static void write_parameter(juce::XmlElement& element, const Parameter& parameter)
+    {
+        ProgramLibrary::write_parameter(element, parameter);
+    }
+    static void read_parameter(const juce::XmlElement& element, Parameter& parameter)
+    {
+        ProgramLibrary::read_parameter(element, parameter);
+    }
     void write_to(juce::XmlElement& element);
     void read_from(const juce::XmlElement* element);
 
-    // Banks "A" to "Z" under the data folder, one program file per program (master).
-    static juce::File bank_folder(const juce::String& bank);
-    static juce::File program_file(const juce::String& bank, const juce::String& name);
-    static bool is_program_root(const juce::XmlElement& element);
-    bool save_program(const juce::String& bank, const juce::String& name);
-    bool load_program(const juce::String& bank, const juce::String& name);
-    void scan_banks();
-    void select_bank(int bank);
-    void select_program(int program);
-    void select_program_absolute(int absolute);
-    juce::String program_name_at(int absolute) const;
-    int get_program_count(int bank) const;
-    bool load_selected_program();
-    bool next_program();
-    bool previous_program();
-    bool replace_selected_program();
-    bool create_program(const juce::String& name);
-    bool rename_selected_program(const juce::String& name);
+    // Program files and banks: forwarded to the program library.
+    static juce::File bank_folder(const juce::String& bank) { return ProgramLibrary::bank_folder(bank); }
+    static juce::File program_file(const juce::String& bank, const juce::String& name)
+    {
+        return ProgramLibrary::program_file(bank, name);
+    }
+    static bool is_program_root(const juce::XmlElement& element) { return ProgramLibrary::is_program_root(element); }
+    bool save_program(const juce::String& bank, const juce::String& name) { return library.save_program(bank, name); }
+    bool load_program(const juce::String& bank, const juce::String& name) { return library.load_program(bank, name); }
+    void scan_banks() { library.scan_banks(); }
+    void select_bank(int bank) { library.select_bank(bank); }
+    void select_program(int program) { library.select_program(program); }
+    void select_program_absolute(int absolute) { library.select_program_absolute(absolute); }
+    juce::String program_name_at(int absolute) const { return library.program_name_at(absolute); }
+    int get_program_count(int bank) const { return library.get_program_count(bank); }
+    bool load_selected_program() { return library.load_selected_program(); }
+    bool next_program() { return library.next_program(); }
+    bool previous_program() { return library.previous_program(); }
+    bool replace_selected_program() { return library.replace_selected_program(); }
+    bool create_program(const juce::String& name) { return library.create_program(name); }
+    bool rename_selected_program(const juce::String& name) { return library.rename_selected_program(name); }
     // Moves the selected program's file to the data folder's "Trash".
-    bool delete_selected_program();
-    void load_factory_default();
-    void set_current_program_info(const juce::String& program, const juce::String& bank);
-    juce::String unique_program_name(const juce::String& bank, const juce::String& name) const;
+    bool delete_selected_program() { return library.delete_selected_program(); }
+    void load_factory_default() { library.load_factory_default(); }
+    void set_current_program_info(const juce::String& program, const juce::String& bank)
+    {
+        library.set_current_program_info(program, bank);
+    }
+    juce::String unique_program_name(const juce::String& bank, const juce::String& name) const
+    {
+        return library.unique_program_name(bank, name);
+    }
     // First use: unpacks the factory banks and themes into the data folder
     // unless "version.cfg" is there, then scans the banks.
-    void unpack_factory_content_once();
-    void set_program_display_name(const juce::String& name) { program_display_name = name; }
+    void unpack_factory_content_once() { library.unpack_factory_content_once(); }
+    void set_program_display_name(const juce::String& name) { library.set_program_display_name(name); }
+    ProgramLibrary& get_program_library() { return library; }
 
-    // Global settings and colour themes (master). Theme names become file
-    // names and are refused when unsafe (see is_safe_file_name).
-    static juce::File settings_file();
-    static juce::File themes_folder();
-    static juce::File theme_file(const juce::String& name);
-    void write_colours(juce::XmlElement& element) const;
-    void read_colours(const juce::XmlElement& element);
-    const juce::StringArray& scan_themes();
-    bool create_theme(const juce::String& name);
-    bool save_theme(const juce::String& name);
-    bool load_theme(const juce::String& name);
-    juce::String unique_theme_name(const juce::String& name) const;
-    void save_settings();
+    // Global settings and colour themes (master): forwarded to the settings files.
+    static juce::File settings_file() { return SettingsFiles::settings_file(); }
+    static juce::File themes_folder() { return SettingsFiles::themes_folder(); }
+    static juce::File theme_file(const juce::String& name) { return SettingsFiles::theme_file(name); }
+    void write_colours(juce::XmlElement& element) const { settings.write_colours(element); }
+    void read_colours(const juce::XmlElement& element) { settings.read_colours(element); }
+    const juce::StringArray& scan_themes() { return settings.scan_themes(); }
+    bool create_theme(const juce::String& name) { return settings.create_theme(name); }
+    bool save_theme(const juce::String& name) { return settings.save_theme(name); }
+    bool load_theme(const juce::String& name) { return settings.load_theme(name); }
+    juce::String unique_theme_name(const juce::String& name) const { return settings.unique_theme_name(name); }
+    void save_settings() { settings.save_settings(); }
     // First use, then the settings file; a missing or foreign file keeps the defaults.
-    void load_settings();
-    const juce::StringArray& get_theme_names() const { return theme_names; }
-    void set_current_theme_name(const juce::String& name) { current_theme_name = name; }
+    void load_settings() { settings.load_settings(); }
+    const juce::StringArray& get_theme_names() const { return settings.get_theme_names(); }
+    void set_current_theme_name(const juce::String& name) { settings.set_current_theme_name(name); }
     // Null in the copies.
     LookAndFeelSettings* get_look_and_feel_settings() const { return look_and_feel_settings.get(); }
-    const juce::String& get_last_program_name() const { return last_program_name; }
-    const juce::String& get_last_bank_name() const { return last_bank_name; }
+    const juce::String& get_last_program_name() const { return library.get_last_program_name(); }
+    const juce::String& get_last_bank_name() const { return library.get_last_bank_name(); }
 
     // Enables or disables every pan parameter, values untouched, then stores the switch.
     void set_stereo(bool state);
@@ -151,11 +181,11 @@ public:
     int get_id() const { return id; }
     bool is_master() const { return id == MASTER_DATA_ID; }
     VelkoraSynthData* get_master() const { return master; }
-    UiLookAndFeel* get_look_and_feel() const { return look_and_feel; }
-    VelkoraAudioProcessor* get_audio_processor() const { return audio_processor; }
-    RuntimeNotifyer* get_runtime_notifyer() const { return runtime_notifyer; }
-    RuntimeInfo* get_runtime_info() const { return runtime_info; }
-    EngineBuffers* get_engine_buffers() const { return engine_buffers; }
+    UiLookAndFeel* get_look_and_feel() const { return services.look_and_feel; }
+    VelkoraAudioProcessor* get_audio_processor() const { return services.audio_processor; }
+    RuntimeNotifyer* get_runtime_notifyer() const { return services.runtime_notifyer; }
+    RuntimeInfo* get_runtime_info() const { return services.runtime_info; }
+    EngineBuffers* get_engine_buffers() const { return services.engine_buffers; }
     // Null in the copies.
     SmoothManager* get_smooth_manager() const { return smooth_manager.get(); }
     // Empty in the copies.
@@ -197,21 +227,19 @@ public:
     // Recursive: morphing, side switching and program loading nest under it.
     juce::CriticalSection& get_morph_lock() { return morph_lock; }
 
-    const juce::String& get_current_theme_name() const { return current_theme_name; }
-    const juce::String& get_program_display_name() const { return program_display_name; }
-    const juce::String& get_error_name() const { return error_name; }
-    const std::array<juce::String, BANK_COUNT>& get_bank_names() const { return bank_names; }
-    const std::array<juce::StringArray, BANK_COUNT>& get_program_names() const { return program_names; }
-    int get_current_bank() const { return current_bank; }
-    int get_current_program() const { return current_program; }
-    int get_current_program_absolute() const { return current_program_absolute; }
-    // Written by whichever thread loads a program, read by the audio thread:
-    // the counter is published after the flag, so a reader that sees a new
-    // count also sees the flag of that change.
-    int get_program_change_counter() const { return program_change_counter.load(std::memory_order_acquire); }
+    const juce::String& get_current_theme_name() const { return settings.get_current_theme_name(); }
+    const juce::String& get_program_display_name() const { return library.get_program_display_name(); }
+    const juce::String& get_error_name() const { return library.get_error_name(); }
+    const std::array<juce::String, BANK_COUNT>& get_bank_names() const { return library.get_bank_names(); }
+    const std::array<juce::StringArray, BANK_COUNT>& get_program_names() const { return library.get_program_names(); }
+    int get_current_bank() const { return library.get_current_bank(); }
+    int get_current_program() const { return library.get_current_program(); }
+    int get_current_program_absolute() const { return library.get_current_program_absolute(); }
+    // See ProgramLibrary: published after the flag of the same change.
+    int get_program_change_counter() const { return library.get_program_change_counter(); }
     // Whether the arpeggiator ran when the last program change began.
-    bool get_arp_was_running() const { return arp_was_running.load(std::memory_order_relaxed); }
-    int get_restore_time_ms() const { return restore_time_ms; }
+    bool get_arp_was_running() const { return library.get_arp_was_running(); }
+    int get_restore_time_ms() const { return settings.get_restore_time_ms(); }
     // Set by a program load, cleared by the engine once it has stopped the morph glides.
     std::atomic<bool>& get_program_loaded_flag() { return program_loaded_flag; }
     // The processor's microtuning state; null where no processor owns this data.
@@ -221,11 +249,10 @@ public:
 private:
     const int id;
     VelkoraSynthData* const master;
-    UiLookAndFeel* const look_and_feel;
-    VelkoraAudioProcessor* const audio_processor;
-    RuntimeNotifyer* const runtime_notifyer;
-    RuntimeInfo* const runtime_info;
-    EngineBuffers* const engine_buffers;
+    const SynthDataServices services;
+    // Every parameter this instance owns: the tree parameters below join as they
+    // are built, the sections' parameters as build_groups creates them.
+    std::vector<Parameter*> all_parameters;
 
     std::unique_ptr<SmoothManager> smooth_manager;
     // The editor's colours and interface switches; the settings file stores them.
@@ -235,82 +262,82 @@ private:
     std::vector<float> exp_table;
 
 public:
-    // Global and effect parameters.
-    BoolParameter stereo;
-    Parameter volume;
+    // Global and effect parameters; all parameters of this block join the tree.
+    TreeParameter<BoolParameter> stereo;
+    TreeParameter<Parameter> volume;
     SmoothedParameter volume_smoothed;
-    Parameter glide;
+    TreeParameter<Parameter> glide;
     SmoothedParameter glide_smoothed;
-    Parameter delay;
+    TreeParameter<Parameter> delay;
     SmoothedParameter delay_smoothed;
-    Parameter delay_pan;
+    TreeParameter<Parameter> delay_pan;
     SmoothedParameter delay_pan_smoothed;
-    IntParameter delay_reflexion;
-    IntParameter record_size;
-    Parameter record_release;
+    TreeParameter<IntParameter> delay_reflexion;
+    TreeParameter<IntParameter> record_size;
+    TreeParameter<Parameter> record_release;
     SmoothedParameter record_release_smoothed;
-    BoolParameter record;
-    Parameter effect_bypass;
+    TreeParameter<BoolParameter> record;
+    TreeParameter<Parameter> effect_bypass;
     SmoothedParameter effect_bypass_smoothed;
-    Parameter shape;
+    TreeParameter<Parameter> shape;
     SmoothedParameter shape_smoothed;
-    Parameter distortion;
+    TreeParameter<Parameter> distortion;
     SmoothedParameter distortion_smoothed;
-    IntParameter octave_offset;
-    IntParameter arp_note_offset;
-    BoolParameter sync;
-    Parameter speed;
-    IntParameter smooth_motor_time;
-    IntParameter velocity_glide_time;
-    BoolParameter shift;
-    Parameter midi_pickup_offset;
+    TreeParameter<IntParameter> octave_offset;
+    TreeParameter<IntParameter> arp_note_offset;
+    TreeParameter<BoolParameter> sync;
+    TreeParameter<Parameter> speed;
+    TreeParameter<IntParameter> smooth_motor_time;
+    TreeParameter<IntParameter> velocity_glide_time;
+    TreeParameter<BoolParameter> shift;
+    TreeParameter<Parameter> midi_pickup_offset;
 
     // Editor and global settings.
-    BoolParameter osci_show_osc_1;
-    BoolParameter osci_show_osc_2;
-    BoolParameter osci_show_osc_3;
-    BoolParameter osci_show_flt_env_1;
-    BoolParameter osci_show_flt_env_2;
-    BoolParameter osci_show_flt_env_3;
-    BoolParameter osci_show_flt_1;
-    BoolParameter osci_show_flt_2;
-    BoolParameter osci_show_flt_3;
-    BoolParameter osci_show_eq;
-    BoolParameter osci_show_out;
-    BoolParameter osci_show_out_env;
-    Parameter osci_show_range;
-    BoolParameter auto_close_env_popup;
-    BoolParameter auto_switch_env_popup;
-    BoolParameter is_osci_open;
-    BoolParameter arp_on_always;
-    BoolParameter arp_off_always;
-    BoolParameter animate_envs;
-    BoolParameter animate_sliders;
-    BoolParameter animate_arp;
-    BoolParameter animate_poly;
-    BoolParameter show_tooltips;
-    BoolParameter slider_rotary;
-    IntParameter slider_sensi_rotary;
-    IntParameter slider_sensi_linear;
+    TreeParameter<BoolParameter> osci_show_osc_1;
+    TreeParameter<BoolParameter> osci_show_osc_2;
+    TreeParameter<BoolParameter> osci_show_osc_3;
+    TreeParameter<BoolParameter> osci_show_flt_env_1;
+    TreeParameter<BoolParameter> osci_show_flt_env_2;
+    TreeParameter<BoolParameter> osci_show_flt_env_3;
+    TreeParameter<BoolParameter> osci_show_flt_1;
+    TreeParameter<BoolParameter> osci_show_flt_2;
+    TreeParameter<BoolParameter> osci_show_flt_3;
+    TreeParameter<BoolParameter> osci_show_eq;
+    TreeParameter<BoolParameter> osci_show_out;
+    TreeParameter<BoolParameter> osci_show_out_env;
+    TreeParameter<Parameter> osci_show_range;
+    TreeParameter<BoolParameter> auto_close_env_popup;
+    TreeParameter<BoolParameter> auto_switch_env_popup;
+    TreeParameter<BoolParameter> is_osci_open;
+    TreeParameter<BoolParameter> arp_on_always;
+    TreeParameter<BoolParameter> arp_off_always;
+    TreeParameter<BoolParameter> animate_envs;
+    TreeParameter<BoolParameter> animate_sliders;
+    TreeParameter<BoolParameter> animate_arp;
+    TreeParameter<BoolParameter> animate_poly;
+    TreeParameter<BoolParameter> show_tooltips;
+    TreeParameter<BoolParameter> slider_rotary;
+    TreeParameter<IntParameter> slider_sensi_rotary;
+    TreeParameter<IntParameter> slider_sensi_linear;
     // Two switches under one persistent name; both read and write that attribute.
-    BoolParameter rotary_velocity_mode_first;
-    BoolParameter rotary_velocity_mode_second;
-    BoolParameter only_use_rotary_sliders;
-    BoolParameter ui_full_size;
-    Parameter ui_scale_factor;
+    TreeParameter<BoolParameter> rotary_velocity_mode_first;
+    TreeParameter<BoolParameter> rotary_velocity_mode_second;
+    TreeParameter<BoolParameter> only_use_rotary_sliders;
+    TreeParameter<BoolParameter> ui_full_size;
+    TreeParameter<Parameter> ui_scale_factor;
 
     // MIDI controls of the envelope and LFO popups.
-    Parameter midi_lfo_wave;
-    IntParameter midi_lfo_speed;
-    Parameter midi_lfo_offset;
-    IntParameter midi_lfo_popup;
-    Parameter midi_env_attack;
-    Parameter midi_env_decay;
-    Parameter midi_env_sustain;
-    Parameter midi_env_sustain_time;
-    Parameter midi_env_release;
-    Parameter midi_env_shape;
-    IntParameter midi_env_popup;
+    TreeParameter<Parameter> midi_lfo_wave;
+    TreeParameter<IntParameter> midi_lfo_speed;
+    TreeParameter<Parameter> midi_lfo_offset;
+    TreeParameter<IntParameter> midi_lfo_popup;
+    TreeParameter<Parameter> midi_env_attack;
+    TreeParameter<Parameter> midi_env_decay;
+    TreeParameter<Parameter> midi_env_sustain;
+    TreeParameter<Parameter> midi_env_sustain_time;
+    TreeParameter<Parameter> midi_env_release;
+    TreeParameter<Parameter> midi_env_shape;
+    TreeParameter<IntParameter> midi_env_popup;
 
 private:
     std::unique_ptr<ENVData> amp_env;
@@ -330,6 +357,7 @@ public:
     ParameterArray<BoolParameter> is_morph_modulated;
     ParameterArray<Parameter> mfo_power;
     ParameterArray<BoolParameter> morph_switch_state;
+    // Joins the tree after the morph rows (build_groups).
     IntParameter morph_motor_time;
 
 private:
@@ -340,15 +368,9 @@ private:
     void build_global_parameters();
     void build_automatable_parameters();
     void build_pan_parameters();
-    void collect_all_parameters();
     void listen_to_parameters();
     bool is_morph_group_of_master(int group) const;
-    // The look-and-feel owns LF_1_show_values_always, which the settings file stores.
-    Parameter* get_show_values_always() const;
-    void recompute_program_absolute();
-    void record_program_values();
-    juce::String selected_program_name() const;
-    // Called after a program was read: the seam for controller feedback.
+    // After a program was read: controllers with feedback follow it.
     void after_program_read();
     void keep_written_member_values(const juce::XmlElement& element);
 
@@ -357,7 +379,6 @@ private:
     std::vector<Parameter*> saveable_parameters;
     std::vector<Parameter*> automatable_parameters;
     std::vector<Parameter*> pan_parameters;
-    std::vector<Parameter*> all_parameters;
 
     std::array<std::unique_ptr<MorphGroup>, MORPH_GROUP_COUNT> morph_groups;
     std::array<juce::String, MORPH_GROUP_COUNT> left_morph_source_names;
@@ -366,22 +387,9 @@ private:
     std::vector<std::unique_ptr<VelkoraSynthData>> left_morph_data;
     std::vector<std::unique_ptr<VelkoraSynthData>> right_morph_data;
 
-    juce::String current_theme_name = "DARK";
-    juce::StringArray theme_names;
-    juce::String program_display_name = "NO PROGRAM SELECTED";
-    juce::String error_name = "ERROR";
-    std::array<juce::String, BANK_COUNT> bank_names;
-    std::array<juce::StringArray, BANK_COUNT> program_names;
-    int current_bank = 0;
-    int current_program = -1;
-    int current_program_absolute = -1;
-    juce::String last_program_name;
-    juce::String last_bank_name;
-    std::atomic<int> program_change_counter{-3};
-    std::atomic<bool> arp_was_running{false};
+    ProgramLibrary library{*this};
+    SettingsFiles settings{*this};
     TuningState* tuning_state = nullptr;
     std::atomic<bool> program_loaded_flag{false};
-    int restore_time_ms = RESTORE_TIME_MS_DEFAULT;
-    std::unique_ptr<juce::XmlElement> factory_program;
 };
 }  // namespace velkora

@@ -1,17 +1,17 @@
-#include "DataFolder.h"
+#include "files/DataFolder.h"
 
 namespace velkora
 {
 namespace
 {
-constexpr const char* maker_folder = "Quillfen";
-constexpr const char* product_folder = "Velkora";
+constexpr const char* MAKER_FOLDER = "Quillfen";
+constexpr const char* PRODUCT_FOLDER = "Velkora";
 }  // namespace
 
 juce::File data_folder()
 {
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile(maker_folder)
-        .getChildFile(product_folder);
+        .getChildFile(MAKER_FOLDER)
+        .getChildFile(PRODUCT_FOLDER);
 }
 }  // namespace velkora

@@ -1,7 +1,7 @@
-#include "SafeFiles.h"
+#include "files/SafeFiles.h"
 
-#include "DataFolder.h"
-#include "XmlLimits.h"
+#include "files/DataFolder.h"
+#include "files/XmlLimits.h"
 
 namespace velkora
 {

@@ -1,4 +1,4 @@
-#include "ThemeFiles.h"
+#include "files/ThemeFiles.h"
 
 namespace velkora
 {

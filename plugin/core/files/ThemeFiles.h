@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../data/SectionTheme.h"
+#include "data/SectionTheme.h"
 
 #include <juce_core/juce_core.h>
 

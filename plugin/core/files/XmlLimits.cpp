@@ -1,4 +1,4 @@
-#include "XmlLimits.h"
+#include "files/XmlLimits.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "ChangeParamOverTime.h"
+#include "parameters/ChangeParamOverTime.h"
 
-#include "Parameter.h"
+#include "parameters/Parameter.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,7 +10,7 @@ namespace velkora
 ChangeParamOverTime::ChangeParamOverTime(Parameter& ramped, float target_value, int duration_ms)
     : parameter(ramped)
     // Callers pass at least one step's time; a shorter one still takes a single step.
-    , remaining_steps(std::max(1, duration_ms / step_ms))
+    , remaining_steps(std::max(1, duration_ms / STEP_MS))
     , current(ramped.get_value())
     , target(target_value)
     , increment((target_value - ramped.get_value()) / static_cast<float>(remaining_steps))
@@ -32,7 +32,7 @@ void ChangeParamOverTime::start_ramp(Parameter& parameter, float target, int dur
     running.reset(new ChangeParamOverTime(parameter, target, duration_ms));
     parameter.get_runtime_info().ramp_stop_requested.store(false);
     ChangeParamOverTime& ramp = *running;
-    ramp.startTimer(step_ms);
+    ramp.startTimer(STEP_MS);
     ramp.current = std::clamp(ramp.current + ramp.increment, ramp.min_value, ramp.max_value);
     // Last: a listener may start another ramp here and so delete this one.
     parameter.set_value_by_automation(ramp.current);

@@ -12,7 +12,7 @@ class Parameter;
 class ChangeParamOverTime : private juce::Timer
 {
 public:
-    static constexpr int step_ms = 20;
+    static constexpr int STEP_MS = 20;
 
     // Starts at once; the caller keeps no pointer.
     static void start_ramp(Parameter& parameter, float target, int duration_ms);

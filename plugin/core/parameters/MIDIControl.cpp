@@ -1,6 +1,6 @@
-#include "MIDIControl.h"
+#include "parameters/MIDIControl.h"
 
-#include "Parameter.h"
+#include "parameters/Parameter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

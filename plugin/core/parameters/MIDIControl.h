@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterListener.h"
+#include "parameters/ParameterListener.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
-#include "Parameter.h"
+#include "parameters/Parameter.h"
 
-#include "ChangeParamOverTime.h"
-#include "MIDIControl.h"
+#include "parameters/ChangeParamOverTime.h"
+#include "parameters/MIDIControl.h"
 
 #include <algorithm>
 #include <cmath>

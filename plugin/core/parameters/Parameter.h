@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ParameterListener.h"
+#include "parameters/ParameterListener.h"
+#include "parameters/RelaxedAtomic.h"
 
 #include <juce_core/juce_core.h>
 
@@ -49,10 +50,11 @@ struct ParameterRuntimeInfo
     ~ParameterRuntimeInfo();
 
     SmoothedParameter* smoothed_parameter = nullptr;
-    bool enabled = true;
-    float last_modulation_output = 0.0f;
-    float last_smoothed_value = NO_MODULATION;
-    float last_modulation_amount = NO_MODULATION;
+    RelaxedAtomic<bool> enabled{true};
+    // Written by the audio thread, shown by the editor.
+    RelaxedAtomic<float> last_modulation_output{0.0f};
+    RelaxedAtomic<float> last_smoothed_value{NO_MODULATION};
+    RelaxedAtomic<float> last_modulation_amount{NO_MODULATION};
     std::unique_ptr<ChangeParamOverTime> running_ramp;
     // Set from threads that may not delete the ramp; the ramp ends at its next tick.
     std::atomic<bool> ramp_stop_requested{false};
@@ -60,7 +62,9 @@ struct ParameterRuntimeInfo
 
 // One sound or editor setting: a clamped value, an optional modulation amount,
 // its fixed description and the listeners that follow it. Setters take no lock
-// and notify synchronously on the calling thread.
+// and notify synchronously on the calling thread. The host (automation, audio
+// thread), the message thread (editor, ramps, morphs) and the engine (reads)
+// all touch the value and the amount, so both are relaxed atomics.
 class Parameter
 {
 public:
@@ -124,8 +128,8 @@ protected:
     float clamp_to_range(float x) const;
     void notify(const std::vector<ParameterListener*>& listeners, void (ParameterListener::*operation)(Parameter*));
 
-    float value;
-    float modulation_amount;
+    RelaxedAtomic<float> value;
+    RelaxedAtomic<float> modulation_amount;
 
 private:
     std::unique_ptr<ParameterInfo> info;

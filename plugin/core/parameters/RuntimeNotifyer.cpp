@@ -1,4 +1,4 @@
-#include "RuntimeNotifyer.h"
+#include "parameters/RuntimeNotifyer.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@ namespace velkora
 {
 RuntimeListener::RuntimeListener(RuntimeNotifyer* owner)
     : notifyer(owner)
-    , sample_rate(owner != nullptr ? owner->get_sample_rate() : RuntimeNotifyer::initial_sample_rate)
-    , block_size(owner != nullptr ? owner->get_block_size() : RuntimeNotifyer::initial_block_size)
+    , sample_rate(owner != nullptr ? owner->get_sample_rate() : RuntimeNotifyer::INITIAL_SAMPLE_RATE)
+    , block_size(owner != nullptr ? owner->get_block_size() : RuntimeNotifyer::INITIAL_BLOCK_SIZE)
 {
     if (notifyer != nullptr)
         notifyer->add_listener(this);

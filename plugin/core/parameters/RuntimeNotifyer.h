@@ -33,8 +33,8 @@ protected:
 class RuntimeNotifyer
 {
 public:
-    static constexpr double initial_sample_rate = 22050.0;
-    static constexpr int initial_block_size = 1;
+    static constexpr double INITIAL_SAMPLE_RATE = 22050.0;
+    static constexpr int INITIAL_BLOCK_SIZE = 1;
 
     // Ignored when unchanged; otherwise each listener hears it in registration order.
     void set_sample_rate(double rate);
@@ -48,8 +48,8 @@ public:
     const std::vector<RuntimeListener*>& get_listeners() const { return listeners; }
 
 private:
-    double sample_rate = initial_sample_rate;
-    int block_size = initial_block_size;
+    double sample_rate = INITIAL_SAMPLE_RATE;
+    int block_size = INITIAL_BLOCK_SIZE;
     std::vector<RuntimeListener*> listeners;
 };
 }  // namespace velkora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RuntimeNotifyer.h"
+#include "parameters/RuntimeNotifyer.h"
 
 #include <vector>
 
@@ -22,11 +22,12 @@ public:
     void remove(SmoothedParameter* smoothed);
     const std::vector<SmoothedParameter*>& get_smoothed_parameters() const { return smoothed_parameters; }
 
-    // Once per block and morph group: the audible morph of the group's members.
-    // Defined with the morph system, which the parameter layer does not link.
+    // Once per block and morph group: the audible morph of the group's smoothed
+    // members (see MorphGroup::collect_smoothed_members).
     void smooth_morph_group(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
                             float glide_ms, const MorphGroup& group);
-    // The same for any member list: entry k of members blends entry k of left and right.
+    // The same for any member list, searched for each smoother: entry k of
+    // members blends entry k of left and right.
     void smooth_morph_members(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
                               float glide_ms, float position, const std::vector<Parameter*>& members,
                               const std::vector<Parameter*>& left, const std::vector<Parameter*>& right);

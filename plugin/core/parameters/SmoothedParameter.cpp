@@ -1,8 +1,8 @@
-#include "SmoothedParameter.h"
+#include "parameters/SmoothedParameter.h"
 
-#include "GainEnvelope.h"
-#include "Parameter.h"
-#include "SmoothManager.h"
+#include "parameters/GainEnvelope.h"
+#include "parameters/Parameter.h"
+#include "parameters/SmoothManager.h"
 
 #include <algorithm>
 
@@ -11,11 +11,11 @@ namespace velkora
 namespace
 {
 // Switch ramps (morph position, modulation and gain) move between these.
-constexpr float switch_floor = 0.0f;
-constexpr float switch_ceiling = 1.0f;
+constexpr float SWITCH_FLOOR = 0.0f;
+constexpr float SWITCH_CEILING = 1.0f;
 // Marks a switch ramp that follows its input sample by sample, so that the next
 // block of the other mode knows it has to arm its glide.
-constexpr int following_input = -1;
+constexpr int FOLLOWING_INPUT = -1;
 
 int glide_length(double sample_rate, float glide_ms)
 {
@@ -55,9 +55,9 @@ float advance(LinearRamp& ramp)
 // glides towards the moving input over the samples that remain.
 float follow(LinearRamp& ramp, int& switch_counter, float input)
 {
-    input = std::clamp(input, switch_floor, switch_ceiling);
+    input = std::clamp(input, SWITCH_FLOOR, SWITCH_CEILING);
     ramp.target = input;
-    ramp.countdown = following_input;
+    ramp.countdown = FOLLOWING_INPUT;
     if (switch_counter < 1)
     {
         ramp.current = input;
@@ -68,13 +68,13 @@ float follow(LinearRamp& ramp, int& switch_counter, float input)
         --switch_counter;
         ramp.current = switch_counter == 0 ? input : ramp.current + ramp.step;
     }
-    ramp.value = std::clamp(ramp.current, switch_floor, switch_ceiling);
+    ramp.value = std::clamp(ramp.current, SWITCH_FLOOR, SWITCH_CEILING);
     return ramp.value;
 }
 
 float advance_switch(LinearRamp& ramp)
 {
-    ramp.value = std::clamp(advance(ramp), switch_floor, switch_ceiling);
+    ramp.value = std::clamp(advance(ramp), SWITCH_FLOOR, SWITCH_CEILING);
     return ramp.value;
 }
 
@@ -185,8 +185,8 @@ void SmoothedParameter::apply_modulation(bool is_modulated, const float* modulat
     }
     else
     {
-        if (ramp.countdown == following_input)
-            retarget(ramp, switch_floor, ramp.length);
+        if (ramp.countdown == FOLLOWING_INPUT)
+            retarget(ramp, SWITCH_FLOOR, ramp.length);
         if (ramp.countdown > 0)
         {
             for (int i = 0; i < num_samples; ++i)
@@ -217,8 +217,8 @@ void SmoothedParameter::apply_gain(bool is_enveloped, GainEnvelope& envelope, fl
     }
     else
     {
-        if (ramp.countdown == following_input)
-            retarget(ramp, switch_ceiling, ramp.length);
+        if (ramp.countdown == FOLLOWING_INPUT)
+            retarget(ramp, SWITCH_CEILING, ramp.length);
         if (ramp.countdown > 0)
         {
             // Keeps the envelope moving while the gain fades over to the plain level.
@@ -272,7 +272,7 @@ void SmoothedParameter::smooth_morph(bool stop_glide, bool use_buffer, float gli
 
     const bool follow_buffer = use_buffer && morph_buffer != nullptr;
     if (!follow_buffer)
-        aim(position_ramp, std::clamp(position, switch_floor, switch_ceiling));
+        aim(position_ramp, std::clamp(position, SWITCH_FLOOR, SWITCH_CEILING));
 
     float* out = values.getWritePointer(0);
     float* modulation_out = modulation_values.getWritePointer(0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RuntimeNotifyer.h"
+#include "parameters/RuntimeNotifyer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,12 +15,12 @@ class SmoothManager;
 // A linear glide from current to target over length samples.
 struct LinearRamp
 {
-    static constexpr float initial_level = 0.001f;
+    static constexpr float INITIAL_LEVEL = 0.001f;
 
-    float current = initial_level;
-    float target = initial_level;
+    float current = INITIAL_LEVEL;
+    float target = INITIAL_LEVEL;
     float step = 0.0f;
-    float value = initial_level;
+    float value = INITIAL_LEVEL;
     int countdown = -1;
     int length = 0;
     bool filled = false;

@@ -1,4 +1,4 @@
-#include "Smoother.h"
+#include "parameters/Smoother.h"
 
 #include <algorithm>
 #include <numeric>
@@ -10,12 +10,12 @@ namespace
 // The longest window any caller sets (the velocity glide reaches 999 ms). Its
 // storage is reserved up front, so that moving the window on the audio thread
 // never allocates.
-constexpr int longest_window_ms = 1000;
+constexpr int LONGEST_WINDOW_MS = 1000;
 
 int window_samples(int ms, double sample_rate)
 {
     constexpr double seconds_per_millisecond = 0.001;
-    return std::max(Smoother::minimum_window_samples,
+    return std::max(Smoother::MINIMUM_WINDOW_SAMPLES,
                     static_cast<int>(ms * seconds_per_millisecond * sample_rate));
 }
 }  // namespace
@@ -29,7 +29,7 @@ Smoother::Smoother(RuntimeNotifyer* runtime_notifyer, int initial_window_ms)
 
 void Smoother::on_runtime_changed()
 {
-    buffer.reserve(static_cast<std::size_t>(window_samples(longest_window_ms, sample_rate)));
+    buffer.reserve(static_cast<std::size_t>(window_samples(LONGEST_WINDOW_MS, sample_rate)));
     set_window_ms(window_ms, true);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RuntimeNotifyer.h"
+#include "parameters/RuntimeNotifyer.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@ namespace velkora
 class Smoother : public RuntimeListener
 {
 public:
-    static constexpr int minimum_window_samples = 3;
+    static constexpr int MINIMUM_WINDOW_SAMPLES = 3;
 
     Smoother(RuntimeNotifyer* notifyer, int window_ms);
 

@@ -1,7 +1,8 @@
-#include "qf_Chorus.h"
+#include "effects/qf_Chorus.h"
 
-#include "filters/SoftShaping.h"
-#include "oscillators/SineTable.h"
+#include "common/SoftShaping.h"
+#include "common/EngineMath.h"
+#include "common/SineTable.h"
 
 #include "data/CHRData.h"
 
@@ -12,21 +13,31 @@ namespace velkora
 {
 namespace
 {
-constexpr double HALF_PI = 1.5707963267948966;
-constexpr double PI = 3.141592653589793;
-constexpr float HALF_PI_F = 1.5707963f;
 // The sweep reaches at most half the line on the left and slightly less on the right.
 constexpr double LEFT_DEPTH_HZ = 164.81;
 constexpr double RIGHT_DEPTH_HZ = 165.91;
 constexpr float MODULATION_SCALE = 0.8f;
 constexpr float DEPTH_SCALE = 0.9f;
 constexpr float DEPTH_FLOOR = 0.1f;
-constexpr float MIN_PAN_GAIN = 1e-5f;
 
-struct TapWeights
+// The chorus voicing: each tap's depth follows its own sweep sine (sines 1..4)
+// blended with the first sine read a quarter turn further per tap, and the
+// taps reach the wet sum at falling shares.
+struct TapVoicing
 {
-    float w1, w2, w3, w4;
+    float own_sweep;
+    float shared_sweep;
+    // The share of the wet sum is 1 / wet_divisor.
+    float wet_divisor;
 };
+constexpr std::size_t TAP_COUNT = 4;
+constexpr std::array<TapVoicing, TAP_COUNT> TAP_VOICINGS{{
+    {0.3f, 0.7f, 2.0f},
+    {0.6f, 0.3f, 3.0f},
+    {0.5f, 0.4f, 4.0f},
+    {0.4f, 0.6f, 5.0f},
+}};
+static_assert(TAP_COUNT + 1 == qf_Chorus::SINE_COUNT);
 }  // namespace
 
 qf_Chorus::qf_Chorus(RuntimeNotifyer* runtime_notifyer, CHRData& chorus_data, const float* sine)
@@ -89,28 +100,32 @@ void qf_Chorus::process(const float* in_left, const float* in_right, float* out_
         for (std::size_t index = 0; index < sines.size(); ++index)
             s[index] = sines[index]->tick();
         const double phase = sines[0]->get_phase();
-        const float q1 = sine_table_at(sine_table, phase + HALF_PI);
-        const float q2 = sine_table_at(sine_table, phase + PI);
-        const float q3 = sine_table_at(sine_table, phase + 3.0 * HALF_PI);
+        const std::array<float, TAP_COUNT> shared{s[0], sine_table_at(sine_table, phase + engine_math::HALF_PI),
+                                                  sine_table_at(sine_table, phase + engine_math::PI),
+                                                  sine_table_at(sine_table, phase + 3.0 * engine_math::HALF_PI)};
 
         const float d = MODULATION_SCALE * modulation[i];
         const float o = DEPTH_SCALE * d + DEPTH_FLOOR;
-        const TapWeights w{(0.3f * s[1] + 0.7f * s[0] + 1.0f) * 0.5f, (0.6f * s[2] + 0.3f * q1 + 1.0f) * 0.5f,
-                           (0.5f * s[3] + 0.4f * q2 + 1.0f) * 0.5f, (0.4f * s[4] + 0.6f * q3 + 1.0f) * 0.5f};
-        const float phi = (pan[i] + 1.0f) * 0.5f * HALF_PI_F;
+        std::array<float, TAP_COUNT> weights{};
+        for (std::size_t tap = 0; tap < TAP_COUNT; ++tap)
+            weights[tap] = (TAP_VOICINGS[tap].own_sweep * s[tap + 1] + TAP_VOICINGS[tap].shared_sweep * shared[tap]
+                            + 1.0f)
+                           * 0.5f;
+        // Mirrored: the pan's right gain feeds the left line back.
+        const engine_math::PanGains pan_gains = engine_math::equal_power_pan(pan[i]);
         const float mix = std::min(2.0f * d, 1.0f);
 
         const auto side = [&](std::vector<float>& line, float depth, float pan_gain, float in) -> float
         {
-            const float wet = read_tap(line, depth, w.w1) * 0.5f + read_tap(line, depth, w.w2) / 3.0f
-                              + read_tap(line, depth, w.w3) * 0.25f + read_tap(line, depth, w.w4) / 5.0f;
-            line[static_cast<std::size_t>(write_index)] =
-                soft::clean(soft::softsum(in, std::max(MIN_PAN_GAIN, pan_gain) * wet * d));
+            float wet = read_tap(line, depth, weights[0]) / TAP_VOICINGS[0].wet_divisor;
+            for (std::size_t tap = 1; tap < TAP_COUNT; ++tap)
+                wet += read_tap(line, depth, weights[tap]) / TAP_VOICINGS[tap].wet_divisor;
+            line[static_cast<std::size_t>(write_index)] = soft::clean(soft::softsum(in, pan_gain * wet * d));
             return (1.0f - mix) * in + mix * wet;
         };
-        out_left[i] = side(left_line, left_span * o, std::sin(phi), in_left[i]);
+        out_left[i] = side(left_line, left_span * o, pan_gains.right, in_left[i]);
         if (stereo)
-            out_right[i] = side(right_line, right_span * o, std::cos(phi), in_right[i]);
+            out_right[i] = side(right_line, right_span * o, pan_gains.left, in_right[i]);
 
         if (++write_index >= static_cast<int>(left_line.size()))
             write_index = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "oscillators/qf_SineWaveAutonom.h"
+#include "common/qf_SineWaveAutonom.h"
 
 #include "parameters/RuntimeNotifyer.h"
 

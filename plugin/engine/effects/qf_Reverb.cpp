@@ -1,4 +1,4 @@
-#include "qf_Reverb.h"
+#include "effects/qf_Reverb.h"
 
 #include <algorithm>
 #include <cmath>

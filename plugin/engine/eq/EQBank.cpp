@@ -1,6 +1,8 @@
-#include "EQBank.h"
+#include "eq/EQBank.h"
 
-#include "voice/EngineBuffers.h"
+#include "common/EngineBuffers.h"
+
+#include "modulators/ENV.h"
 
 #include "data/EQData.h"
 #include "data/VelkoraSynthData.h"
@@ -22,6 +24,8 @@ EQBank::EQBank(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, EQDat
         band_envs[static_cast<std::size_t>(band)] =
             std::make_unique<ENV>(runtime_notifyer, eq_data.get_band_env(band), sine, cosine, exp);
 }
+
+EQBank::~EQBank() = default;
 
 void EQBank::process(int count)
 {

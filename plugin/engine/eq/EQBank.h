@@ -1,7 +1,6 @@
 #pragma once
 
-#include "EQProcessor.h"
-#include "modulators/ENV.h"
+#include "eq/EQProcessor.h"
 
 #include "parameters/RuntimeNotifyer.h"
 
@@ -10,6 +9,7 @@
 
 namespace velkora
 {
+class ENV;
 class EngineBuffers;
 class EQData;
 class VelkoraSynthData;
@@ -23,6 +23,7 @@ public:
 
     EQBank(RuntimeNotifyer* notifyer, VelkoraSynthData& synth_data, EQData& data, EngineBuffers& buffers,
            const float* sine_table, const float* cosine_table, const float* exp_table);
+    ~EQBank() override;
 
     void on_runtime_changed() override {}
 

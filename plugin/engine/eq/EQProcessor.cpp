@@ -1,7 +1,8 @@
-#include "EQProcessor.h"
+#include "eq/EQProcessor.h"
 
-#include "filters/SoftShaping.h"
-#include "voice/EngineBuffers.h"
+#include "common/EngineBuffers.h"
+#include "common/EngineMath.h"
+#include "common/SoftShaping.h"
 
 #include "data/EQData.h"
 #include "data/VelkoraSynthData.h"
@@ -13,7 +14,6 @@ namespace velkora
 {
 namespace
 {
-constexpr double PI = 3.141592653589793;
 constexpr double SQRT_TWO = 1.4142135623730951;
 constexpr float NYQUIST_SHARE = 0.5f;
 // The bands share SD_2_shape as resonance, scaled down so that no band rings.
@@ -26,7 +26,7 @@ constexpr float DRIVE_GAIN = 0.7f;
 // Second-order Butterworth high pass at corner hz.
 juce::IIRCoefficients butterworth_high_pass(double rate, double hz)
 {
-    const double n = std::tan(PI * hz / rate);
+    const double n = std::tan(engine_math::PI * hz / rate);
     const double c = 1.0 / (1.0 + SQRT_TWO * n + n * n);
     return juce::IIRCoefficients(c, -2.0 * c, c, 1.0, 2.0 * c * (n * n - 1.0), c * (1.0 - SQRT_TWO * n + n * n));
 }

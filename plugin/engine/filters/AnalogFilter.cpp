@@ -1,6 +1,7 @@
-#include "AnalogFilter.h"
+#include "filters/AnalogFilter.h"
 
-#include "SoftShaping.h"
+#include "common/EngineMath.h"
+#include "common/SoftShaping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,7 @@ namespace
 constexpr float MAX_RESONANCE = 0.99999f;
 constexpr float MIN_RESONANCE = 1e-5f;
 constexpr float CUTOFF_CURVE = 4.0f;
-// e^4 - 1: normalises the exponential curve to 0..1.
-constexpr float CUTOFF_CURVE_RANGE = 53.5982f;
+constexpr float CUTOFF_CURVE_RANGE = engine_math::EXP_CURVE_SPAN_F;
 constexpr float CUTOFF_SPAN_HZ = AnalogFilter::MAX_CUTOFF_HZ - AnalogFilter::MIN_CUTOFF_HZ;
 // The tuning polynomial p = (1.8 - 0.8 f) f.
 constexpr float TUNING_LINEAR = 1.8f;

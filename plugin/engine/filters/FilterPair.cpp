@@ -1,6 +1,6 @@
-#include "FilterPair.h"
+#include "filters/FilterPair.h"
 
-#include "SoftShaping.h"
+#include "common/SoftShaping.h"
 
 namespace velkora
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AnalogFilter.h"
+#include "filters/AnalogFilter.h"
 
 #include <memory>
 

@@ -1,8 +1,10 @@
-#include "FilterProcessor.h"
+#include "filters/FilterProcessor.h"
 
-#include "SoftShaping.h"
+#include "common/EngineBuffers.h"
+#include "common/EngineMath.h"
+#include "common/SoftShaping.h"
 
-#include "voice/EngineBuffers.h"
+#include "modulators/ENV.h"
 
 #include "data/FLTData.h"
 #include "data/VelkoraSynthData.h"
@@ -17,9 +19,6 @@ namespace
 constexpr int FIRST_TYPE = 1;
 constexpr int LAST_TYPE = 7;
 constexpr int HIGH_PASS_SETTING = 2;
-constexpr float HALF_PI = 1.5707963f;
-// Keeps a hard-panned side from vanishing entirely.
-constexpr float MIN_PAN_GAIN = 1e-5f;
 constexpr float STAGE_DRIVE_STEEPNESS = 10.0f;
 constexpr float STAGE_DRIVE_GAIN = soft::INV_PI * 1.5f * 1.5f;
 constexpr float MIX_DRIVE_STEEPNESS = 10.0f;
@@ -60,6 +59,8 @@ FilterProcessor::FilterProcessor(RuntimeNotifyer* runtime_notifyer, int stage_in
         pairs[static_cast<std::size_t>(lane)] = std::make_unique<FilterPair>(runtime_notifyer);
     }
 }
+
+FilterProcessor::~FilterProcessor() = default;
 
 void FilterProcessor::process(int count)
 {
@@ -218,9 +219,9 @@ void FilterProcessor::write_stage_output(int count)
         const float a = distortion[i];
         const float out =
             soft::softsum(2.0f * d * (1.0f - a), std::atan(STAGE_DRIVE_STEEPNESS * d) * STAGE_DRIVE_GAIN * a);
-        const float phi = (pan[i] + 1.0f) * 0.5f * HALF_PI;
-        right[i] = soft::flush(std::max(MIN_PAN_GAIN, std::sin(phi)) * out);
-        left[i] = soft::flush(std::max(MIN_PAN_GAIN, std::cos(phi)) * out);
+        const engine_math::PanGains gains = engine_math::equal_power_pan(pan[i]);
+        right[i] = soft::flush(gains.right * out);
+        left[i] = soft::flush(gains.left * out);
     }
 }
 

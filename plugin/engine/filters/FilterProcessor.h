@@ -1,8 +1,6 @@
 #pragma once
 
-#include "FilterPair.h"
-
-#include "modulators/ENV.h"
+#include "filters/FilterPair.h"
 
 #include "parameters/RuntimeNotifyer.h"
 
@@ -11,6 +9,7 @@
 
 namespace velkora
 {
+class ENV;
 class EngineBuffers;
 class FLTData;
 class VelkoraSynthData;
@@ -26,6 +25,7 @@ public:
     FilterProcessor(RuntimeNotifyer* notifyer, int index, VelkoraSynthData& synth_data, FLTData& data,
                     EngineBuffers& buffers, const float* sine_table, const float* cosine_table,
                     const float* exp_table);
+    ~FilterProcessor() override;
 
     void on_runtime_changed() override {}
 

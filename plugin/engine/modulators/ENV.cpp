@@ -1,4 +1,6 @@
-#include "ENV.h"
+#include "modulators/ENV.h"
+
+#include "common/EngineMath.h"
 
 #include "data/ENVData.h"
 #include "data/LookupTables.h"
@@ -10,34 +12,34 @@ namespace velkora
 {
 namespace
 {
-constexpr float pi = 3.14159265358979f;
-constexpr float two_pi = 2.0f * pi;
+constexpr float PI = engine_math::PI_F;
+constexpr float TWO_PI = engine_math::TWO_PI_F;
 // Every segment runs the table sine from its minimum (3π/2) to its maximum (5π/2).
-constexpr float phase_offset = 1.5f * pi;
-constexpr float phase_end = 2.5f * pi;
-constexpr float table_steps = static_cast<float>(LOOKUP_TABLE_STEPS_PER_UNIT);
-constexpr int last_table_index = LOOKUP_TABLE_SIZE - 1;
+constexpr float PHASE_OFFSET = 1.5f * PI;
+constexpr float PHASE_END = 2.5f * PI;
+constexpr float TABLE_STEPS = static_cast<float>(LOOKUP_TABLE_STEPS_PER_UNIT);
+constexpr int LAST_TABLE_INDEX = LOOKUP_TABLE_SIZE - 1;
 
 // A sustain time at the top of its range holds until release.
-constexpr float hold_sustain_time = 1.0f;
-constexpr float attack_peak = 1.0f;
-constexpr int min_segment_samples = 10;
-constexpr int min_sustain_samples = 20;
+constexpr float HOLD_SUSTAIN_TIME = 1.0f;
+constexpr float ATTACK_PEAK = 1.0f;
+constexpr int MIN_SEGMENT_SAMPLES = 10;
+constexpr int MIN_SUSTAIN_SAMPLES = 20;
 // Levels handed in from outside below this are taken as silence.
-constexpr float silence_floor = 1.0e-15f;
+constexpr float SILENCE_FLOOR = 1.0e-15f;
 
 // Segment times run exponentially from 1 ms (value 0) to 5000 ms (value 1).
-constexpr double time_curve = 4.0;
-constexpr double time_curve_span = 53.5982;  // e^4 - 1
-constexpr double time_span_ms = 4999.0;
-constexpr double min_time_ms = 1.0;
-constexpr double seconds_per_ms = 0.001;
+constexpr double TIME_CURVE = 4.0;
+constexpr double TIME_CURVE_SPAN = engine_math::EXP_CURVE_SPAN;
+constexpr double TIME_SPAN_MS = 4999.0;
+constexpr double MIN_TIME_MS = 1.0;
+constexpr double SECONDS_PER_MS = 0.001;
 
 // Shape -1..1 blends the S-curve (0.1) into the late exponential rise (1.0).
-constexpr float shape_mix_span = 0.9f;
-constexpr float shape_mix_floor = 0.1f;
+constexpr float SHAPE_MIX_SPAN = 0.9f;
+constexpr float SHAPE_MIX_FLOOR = 0.1f;
 // Maps -1..1 onto 0..1 once 1 is added.
-constexpr float bipolar_to_unit = 0.5f;
+constexpr float BIPOLAR_TO_UNIT = 0.5f;
 
 // Keeps NaN (which fails both comparisons) and stray values out of the curves.
 float bounded(float value, float low, float high)
@@ -60,9 +62,9 @@ float value_at(const SmoothedParameter& smoothed, int sample)
 // either end inside the table.
 float lookup(const float* table, float x)
 {
-    if (x >= two_pi)
-        x -= two_pi;
-    return table[std::clamp(static_cast<int>(x * table_steps), 0, last_table_index)];
+    if (x >= TWO_PI)
+        x -= TWO_PI;
+    return table[std::clamp(static_cast<int>(x * TABLE_STEPS), 0, LAST_TABLE_INDEX)];
 }
 
 // The same, read between entries: the plain steps of the cosine inside θ
@@ -70,10 +72,10 @@ float lookup(const float* table, float x)
 // would run backwards by up to 3e-4 in places.
 float lookup_between(const float* table, float x)
 {
-    if (x >= two_pi)
-        x -= two_pi;
-    const float position = std::clamp(x * table_steps, 0.0f, static_cast<float>(last_table_index));
-    const int index = std::min(static_cast<int>(position), last_table_index - 1);
+    if (x >= TWO_PI)
+        x -= TWO_PI;
+    const float position = std::clamp(x * TABLE_STEPS, 0.0f, static_cast<float>(LAST_TABLE_INDEX));
+    const int index = std::min(static_cast<int>(position), LAST_TABLE_INDEX - 1);
     const float fraction = position - static_cast<float>(index);
     return table[index] + (table[index + 1] - table[index]) * fraction;
 }
@@ -92,19 +94,19 @@ ENV::ENV(RuntimeNotifyer* runtime_notifyer, ENVData& envelope_data, const float*
 int ENV::segment_samples(float time_value) const
 {
     const double v = unit(time_value);
-    const double ms = (std::exp(time_curve * v) - 1.0) / time_curve_span * time_span_ms + min_time_ms;
+    const double ms = (std::exp(TIME_CURVE * v) - 1.0) / TIME_CURVE_SPAN * TIME_SPAN_MS + MIN_TIME_MS;
     const double rate = sample_rate > 0.0 ? sample_rate : 0.0;
-    return std::max(min_segment_samples, static_cast<int>(ms * seconds_per_ms * rate));
+    return std::max(MIN_SEGMENT_SAMPLES, static_cast<int>(ms * SECONDS_PER_MS * rate));
 }
 
 void ENV::start_segment(float segment_target, int length, float shape)
 {
     start = current;
     target = segment_target;
-    shape_mix = (bounded(shape, -1.0f, 1.0f) + 1.0f) * bipolar_to_unit * shape_mix_span + shape_mix_floor;
+    shape_mix = (bounded(shape, -1.0f, 1.0f) + 1.0f) * BIPOLAR_TO_UNIT * SHAPE_MIX_SPAN + SHAPE_MIX_FLOOR;
     segment_length = length;
     countdown = length;
-    phase_step = pi / static_cast<float>(length);
+    phase_step = PI / static_cast<float>(length);
     hold = false;
 }
 
@@ -117,7 +119,7 @@ void ENV::update(int sample, bool release_now)
     {
         case START:
             // From the current value, so that a retrigger never jumps.
-            start_segment(has_decay ? attack_peak : sustain, segment_samples(data.attack.get_value()), shape);
+            start_segment(has_decay ? ATTACK_PEAK : sustain, segment_samples(data.attack.get_value()), shape);
             sustain_to_target = !has_decay;
             sustain_to_current = false;
             stage = ATTACK;
@@ -136,7 +138,7 @@ void ENV::update(int sample, bool release_now)
         {
             // NaN holds as well.
             const float sustain_time = data.retrigger.get_value();
-            if (!(sustain_time < hold_sustain_time))
+            if (!(sustain_time < HOLD_SUSTAIN_TIME))
             {
                 start = current;
                 target = sustain;
@@ -147,7 +149,7 @@ void ENV::update(int sample, bool release_now)
             }
             else
             {
-                start_segment(sustain, std::max(min_sustain_samples, segment_samples(sustain_time)), shape);
+                start_segment(sustain, std::max(MIN_SUSTAIN_SAMPLES, segment_samples(sustain_time)), shape);
             }
             sustain_to_target = false;
             sustain_to_current = true;
@@ -179,10 +181,10 @@ float ENV::curve_value() const
 {
     const float phase = phase_step * static_cast<float>(segment_length - countdown);
     // Rounding must not carry θ past 5π/2, where the sine turns back.
-    const float s_curve = phase + lookup_between(cosine_table, phase_offset + phase);
+    const float s_curve = phase + lookup_between(cosine_table, PHASE_OFFSET + phase);
     const float late_rise = phase * lookup(exp_table, phase);
-    const float theta = std::min(phase_end, phase_offset + s_curve * (1.0f - shape_mix) + late_rise * shape_mix);
-    return start + (lookup(sine_table, theta) + 1.0f) * bipolar_to_unit * (target - start);
+    const float theta = std::min(PHASE_END, PHASE_OFFSET + s_curve * (1.0f - shape_mix) + late_rise * shape_mix);
+    return start + (lookup(sine_table, theta) + 1.0f) * BIPOLAR_TO_UNIT * (target - start);
 }
 
 void ENV::process(float* out, int count)
@@ -221,6 +223,7 @@ void ENV::process(float* out, int count)
         if (!hold && countdown < 1)
             update(i, false);
     }
+    display_level.store(current, std::memory_order_relaxed);
 }
 
 void ENV::trigger()
@@ -252,9 +255,10 @@ void ENV::reset_idle()
 void ENV::hold_at(float level)
 {
     // A later segment starts from this value.
-    if (!std::isfinite(level) || std::abs(level) < silence_floor)
+    if (!std::isfinite(level) || std::abs(level) < SILENCE_FLOOR)
         level = 0.0f;
     current = level;
+    display_level.store(level, std::memory_order_relaxed);
     last_sustain = level;
 }
 }  // namespace velkora

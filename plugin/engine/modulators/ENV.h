@@ -3,6 +3,8 @@
 #include "parameters/GainEnvelope.h"
 #include "parameters/RuntimeNotifyer.h"
 
+#include <atomic>
+
 namespace velkora
 {
 class ENVData;
@@ -10,6 +12,7 @@ class ENVData;
 // An attack, decay, sustain, release envelope with an optional sustain time
 // after which it starts again. One shape control bends every segment between a
 // soft S-curve and a late, steep rise; all curves come from the shared tables.
+// Runs on the audio thread; the editor reads only the display level.
 class ENV : public RuntimeListener, public GainEnvelope
 {
 public:
@@ -45,6 +48,8 @@ public:
     void set_stage(int new_stage) { stage = new_stage; }
     bool is_idle() const { return stage == IDLE; }
     float get_current() const { return current; }
+    // Any thread: the level at the end of the last block (or of the last hold).
+    float get_display_level() const { return display_level.load(std::memory_order_relaxed); }
     ENVData& get_data() const { return data; }
 
     void render_block(float* out, int num_samples) override { process(out, num_samples); }
@@ -60,6 +65,7 @@ private:
     const float* exp_table;
     float start = 0.0f;
     float current = 0.0f;
+    std::atomic<float> display_level{0.0f};
     float target = 0.0f;
     float phase_step = 0.0f;
     float shape_mix = 0.0f;

@@ -1,8 +1,10 @@
-#include "LFO.h"
+#include "modulators/LFO.h"
+
+#include "common/EngineMath.h"
+#include "common/RuntimeInfo.h"
 
 #include "data/LFOData.h"
 #include "data/LookupTables.h"
-#include "voice/RuntimeInfo.h"
 
 #include <algorithm>
 #include <array>
@@ -13,24 +15,24 @@ namespace velkora
 {
 namespace
 {
-constexpr double two_pi = 6.283185307179586;
-constexpr double table_steps = LOOKUP_TABLE_STEPS_PER_UNIT;
-constexpr int last_table_index = LOOKUP_TABLE_SIZE - 1;
+constexpr double TWO_PI = engine_math::TWO_PI;
+constexpr double TABLE_STEPS = LOOKUP_TABLE_STEPS_PER_UNIT;
+constexpr int LAST_TABLE_INDEX = LOOKUP_TABLE_SIZE - 1;
 
 // Bars per cycle for each speed step, slowest first.
-constexpr std::array<double, 17> bars_per_speed{
+constexpr std::array<double, 17> BARS_PER_SPEED{
     16.0, 12.0, 8.0, 4.0, 3.0, 2.0, 1.0, 3.0 / 4.0, 1.0 / 2.0, 1.0 / 3.0, 1.0 / 4.0, 1.0 / 8.0, 1.0 / 12.0,
     1.0 / 16.0, 1.0 / 24.0, 1.0 / 32.0, 1.0 / 64.0};
-constexpr double fallback_bars = 1.0;
-constexpr double seconds_per_minute = 60.0;
-constexpr double bars_per_beat = 0.25;
+constexpr double FALLBACK_BARS = 1.0;
+constexpr double SECONDS_PER_MINUTE = 60.0;
+constexpr double BARS_PER_BEAT = 0.25;
 
 // The square wave: a steep arctangent of the sine, scaled so that it clips
 // just short of its asymptote; slow cycles get steeper edges.
-constexpr float square_steepness = 250.0f;
-constexpr float square_scale = 0.6451612903225806f;
+constexpr float SQUARE_STEEPNESS = 250.0f;
+constexpr float SQUARE_SCALE = 0.6451612903225806f;
 // Maps -1..1 onto 0..1 once 1 is added.
-constexpr float bipolar_to_unit = 0.5f;
+constexpr float BIPOLAR_TO_UNIT = 0.5f;
 
 // Keeps NaN (which fails both comparisons) out of the table index.
 float unit(float value)
@@ -40,9 +42,9 @@ float unit(float value)
 
 double bars_for(int speed_index)
 {
-    if (speed_index < 0 || speed_index >= static_cast<int>(bars_per_speed.size()))
-        return fallback_bars;
-    return bars_per_speed[static_cast<std::size_t>(speed_index)];
+    if (speed_index < 0 || speed_index >= static_cast<int>(BARS_PER_SPEED.size()))
+        return FALLBACK_BARS;
+    return BARS_PER_SPEED[static_cast<std::size_t>(speed_index)];
 }
 }  // namespace
 
@@ -62,20 +64,20 @@ void LFO::process(float* out, int start, int count)
     // Out-of-range (or NaN) speeds take the fallback without a float-to-int overflow.
     const float speed = data.speed.get_value();
     const int speed_index =
-        speed >= 0.0f && speed < static_cast<float>(bars_per_speed.size()) ? static_cast<int>(speed) : -1;
+        speed >= 0.0f && speed < static_cast<float>(BARS_PER_SPEED.size()) ? static_cast<int>(speed) : -1;
     if (speed_index != last_speed_index)
     {
         last_speed_index = speed_index;
         bars_per_cycle = bars_for(speed_index);
     }
-    const float steepness = square_steepness * static_cast<float>(std::max(1.0, bars_per_cycle));
+    const float steepness = SQUARE_STEEPNESS * static_cast<float>(std::max(1.0, bars_per_cycle));
 
     // Written as a product so that a zero, negative or broken tempo or rate
     // stands the LFO still instead of dividing by zero.
     const double bpm = runtime_info.bpm;
     const double rate = get_sample_rate();
     const bool running = std::isfinite(bpm) && bpm > 0.0 && std::isfinite(rate) && rate > 0.0;
-    const double cycles_per_sample = running ? bpm * bars_per_beat / (seconds_per_minute * rate * bars_per_cycle) : 0.0;
+    const double cycles_per_sample = running ? bpm * BARS_PER_BEAT / (SECONDS_PER_MINUTE * rate * bars_per_cycle) : 0.0;
 
     const float* wave_values = data.wave_smoothed.get_values();
     const float* phase_values = data.phase_smoothed.get_values();
@@ -92,12 +94,12 @@ void LFO::process(float* out, int start, int count)
         const double cycles = static_cast<double>(position + i) * cycles_per_sample;
         double turn = cycles - std::floor(cycles) + static_cast<double>(phase);
         turn -= std::floor(turn);
-        const int index = std::clamp(static_cast<int>(turn * two_pi * table_steps), 0, last_table_index);
+        const int index = std::clamp(static_cast<int>(turn * TWO_PI * TABLE_STEPS), 0, LAST_TABLE_INDEX);
 
         float y = sine_table[index];
-        y = std::atan(y * steepness) * square_scale * wave + (1.0f - wave) * y;
+        y = std::atan(y * steepness) * SQUARE_SCALE * wave + (1.0f - wave) * y;
         y = std::clamp(y, -1.0f, 1.0f);
-        out[i] = (y + 1.0f) * bipolar_to_unit;
+        out[i] = (y + 1.0f) * BIPOLAR_TO_UNIT;
     }
     last_value = out[count - 1];
 }

@@ -1,53 +1,54 @@
-#include "BlitWaveform.h"
+#include "oscillators/BlitWaveform.h"
 
-#include "PerfectCycleCounter.h"
-#include "SineTable.h"
+#include "oscillators/PerfectCycleCounter.h"
+
+#include "common/EngineMath.h"
+#include "common/SineTable.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace velkora
 {
 namespace
 {
-constexpr double pi = std::numbers::pi;
+constexpr double PI = engine_math::PI;
 // Below this the impulse train's quotient takes its limit instead.
-constexpr double smallest_divisor = 2.220446e-16;
+constexpr double SMALLEST_DIVISOR = 2.220446e-16;
 // Places the sawtooth's ramp against the other waves.
-constexpr double saw_alignment = 0.9;
-constexpr double saw_leak = 0.995;
-constexpr float square_leak = 0.999f;
+constexpr double SAW_ALIGNMENT = 0.9;
+constexpr double SAW_LEAK = 0.995;
+constexpr float SQUARE_LEAK = 0.999f;
 // Guard: the frequency is held below half the rate, so this never shortens a
 // real cycle; it keeps the constants finite before the first pitch is set.
-constexpr double shortest_cycle = 2.0;
-constexpr float largest_random = 0.9999999f;
-constexpr float square_wave = 1.0f;
-constexpr float saw_wave = 2.0f;
-constexpr float noise_wave = 3.0f;
+constexpr double SHORTEST_CYCLE = 2.0;
+constexpr float LARGEST_RANDOM = 0.9999999f;
+constexpr float SQUARE_WAVE = 1.0f;
+constexpr float SAW_WAVE = 2.0f;
+constexpr float NOISE_WAVE = 3.0f;
 }  // namespace
 
 BlitWaveform::BlitWaveform(const float* sine)
     : sine_table(sine)
 {
-    set_samples_per_cycle(shortest_cycle);
+    set_samples_per_cycle(SHORTEST_CYCLE);
 }
 
 void BlitWaveform::set_samples_per_cycle(double samples)
 {
-    const double p = std::max(samples, shortest_cycle);
+    const double p = std::max(samples, SHORTEST_CYCLE);
     samples_per_cycle = p;
     // Harmonics up to half the rate: an odd count for the unipolar sawtooth
     // train, an even count for the bipolar square train.
     saw_harmonics = 2.0 * std::floor(p / 2.0) + 1.0;
-    saw_offset = (1.0 / p) * (pi / 2.0) / saw_alignment;
+    saw_offset = (1.0 / p) * (PI / 2.0) / SAW_ALIGNMENT;
     saw_dc = 1.0 / p;
     // The even count 2 floor(p / 4 + 1/2) keeps the highest odd harmonic,
     // count - 1, at or below p / 2; (floor(p / 4) + 1) * 2 would put it above
     // half the rate whenever p mod 4 < 2.
     square_harmonics = std::max(2.0, 2.0 * std::floor(p / 4.0 + 0.5));
     square_scale = p / 2.0;
-    square_offset = pi / p;
+    square_offset = PI / p;
 }
 
 float BlitWaveform::render(const PerfectCycleCounter& cycle, double shift, float wave)
@@ -57,37 +58,37 @@ float BlitWaveform::render(const PerfectCycleCounter& cycle, double shift, float
     const double saw_angle = shift + cycle.get_half_phase() - saw_offset;
     const double saw_divisor = std::sin(saw_angle);
     // At the divisor's zeros the quotient tends to harmonics / p.
-    const double saw_blit = std::abs(saw_divisor) <= smallest_divisor
+    const double saw_blit = std::abs(saw_divisor) <= SMALLEST_DIVISOR
                                 ? saw_harmonics / p
                                 : std::sin(saw_harmonics * saw_angle) / (saw_divisor * p);
     saw_out = saw_blit + saw_state - saw_dc;
-    saw_state = saw_out * saw_leak;
+    saw_state = saw_out * SAW_LEAK;
 
     const double square_angle = shift + cycle.get_phase() - square_offset;
     const double square_divisor = std::sin(square_angle);
     double square_blit = 0.0;
-    if (std::abs(square_divisor) < smallest_divisor)
+    if (std::abs(square_divisor) < SMALLEST_DIVISOR)
     {
         // The limit is +count at even multiples of pi and -count at odd ones;
         // with a phase shift the angle reaches up to 3 pi.
-        const bool odd_multiple = static_cast<long long>(std::round(square_angle / pi)) % 2 != 0;
+        const bool odd_multiple = static_cast<long long>(std::round(square_angle / PI)) % 2 != 0;
         square_blit = (odd_multiple ? -square_harmonics : square_harmonics) / square_scale;
     }
     else
     {
         square_blit = std::sin(square_harmonics * square_angle) / (square_divisor * square_scale);
     }
-    square_state = square_state * square_leak + static_cast<float>(square_blit);
+    square_state = square_state * SQUARE_LEAK + static_cast<float>(square_blit);
 
     sine_out = sine_table_at(sine_table, shift + cycle.get_phase());
 
     const auto saw = static_cast<float>(saw_out);
-    if (wave <= square_wave)
-        return (square_wave - wave) * sine_out + wave * square_state;
-    if (wave <= saw_wave)
-        return (saw_wave - wave) * square_state + (wave - square_wave) * saw;
-    const float random = std::min(noise.nextFloat(), largest_random) * 2.0f - 1.0f;
-    return (wave - saw_wave) * random + (noise_wave - wave) * saw;
+    if (wave <= SQUARE_WAVE)
+        return (SQUARE_WAVE - wave) * sine_out + wave * square_state;
+    if (wave <= SAW_WAVE)
+        return (SAW_WAVE - wave) * square_state + (wave - SQUARE_WAVE) * saw;
+    const float random = std::min(noise.nextFloat(), LARGEST_RANDOM) * 2.0f - 1.0f;
+    return (wave - SAW_WAVE) * random + (NOISE_WAVE - wave) * saw;
 }
 
 void BlitWaveform::reset()

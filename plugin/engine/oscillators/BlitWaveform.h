@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/NoiseSource.h"
+
 #include <juce_core/juce_core.h>
 
 namespace velkora
@@ -34,6 +36,6 @@ private:
     double saw_out = 0.0;
     float square_state = 0.0f;
     float sine_out = 0.0f;
-    juce::Random noise;
+    juce::Random noise = make_noise_source();
 };
 }  // namespace velkora

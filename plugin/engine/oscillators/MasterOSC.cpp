@@ -1,14 +1,14 @@
-#include "MasterOSC.h"
+#include "oscillators/MasterOSC.h"
 
-#include "OscillatorPitch.h"
+#include "oscillators/OscillatorPitch.h"
 
-#include "voice/EngineBuffers.h"
+#include "common/EngineBuffers.h"
+#include "common/EngineMath.h"
 
 #include "data/VelkoraSynthData.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace velkora
 {
@@ -46,25 +46,20 @@ void MasterOSC::on_runtime_changed()
 {
     // The members re-derive their own increments; the cycle length and with
     // it the impulse trains are taken again at the next sample.
-    frequency = 0.0f;
-    pitch_dirty = true;
+    pitch.invalidate();
 }
 
 void MasterOSC::set_note(float note, int sample)
 {
-    if (aim_glide(glide, note, synth_data, sample, sample_rate, SHORTEST_GLIDE))
-        pitch_dirty = true;
+    pitch.set_note(note, synth_data, sample, sample_rate, SHORTEST_GLIDE);
 }
 
 void MasterOSC::update_pitch(float fm_multi)
 {
-    if (glide.advance())
+    if (pitch.advance())
     {
-        recompute_pitch(fm_multi);
-    }
-    else if (glide.get_target() != note_in_use || pitch_dirty)
-    {
-        recompute_pitch(fm_multi);
+        pitch.retune(synth_data, sample_rate, cycle, waveform);
+        update_fm_frequency(fm_multi);
     }
     else if (fm_multi != last_fm_multi)
     {
@@ -72,22 +67,9 @@ void MasterOSC::update_pitch(float fm_multi)
     }
 }
 
-void MasterOSC::recompute_pitch(float fm_multi)
-{
-    pitch_dirty = false;
-    note_in_use = glide.get_target();
-    const float hz = note_frequency(glide.get_current(), synth_data.get_tuning_state(), sample_rate);
-    if (hz != frequency)
-    {
-        cycle.set_frequency(hz);
-        waveform.set_samples_per_cycle(cycle.get_samples_per_cycle());
-        frequency = hz;
-    }
-    update_fm_frequency(fm_multi);
-}
-
 void MasterOSC::update_fm_frequency(float fm_multi)
 {
+    const float frequency = pitch.get_frequency();
     const float fm_frequency = (fm_multi * FM_MULTI_RANGE + FM_MULTI_BASE) * frequency + frequency;
     fm_oscillator.set_frequency(fm_frequency);
     fm_cycles_allowed = static_cast<int>(std::floor(fm_multi * FM_MULTI_RANGE + FM_CYCLES_BASE));
@@ -141,12 +123,7 @@ void MasterOSC::process(int count)
     if (count <= 0)
         return;
 
-    const int mode = tuning_mode(synth_data);
-    if (mode != last_tuning_mode)
-    {
-        last_tuning_mode = mode;
-        pitch_dirty = true;
-    }
+    pitch.follow_tuning_mode(synth_data);
 
     fm_data.master_shift_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool(),
                                                    buffers.read(EngineBuffers::LFO_OUTPUTS, INDEX), count);
@@ -166,7 +143,7 @@ void MasterOSC::process(int count)
     for (int i = 0; i < count; ++i)
     {
         update_pitch(fm_multi[i]);
-        const double shift = static_cast<double>(master_shift[i]) * std::numbers::pi;
+        const double shift = static_cast<double>(master_shift[i]) * engine_math::PI;
         cycle.advance();
         float value = waveform.render(cycle, shift, wave[i]);
         const bool completed = cycle.cycle_completed();
@@ -192,9 +169,7 @@ void MasterOSC::reset_phase()
     cycle.reset();
     waveform.reset();
     fm_drift.reset();
-    // A running glide is abandoned: the pitch jumps to its target.
-    glide.stop();
-    pitch_dirty = true;
+    pitch.jump_to_target();
     fade_from_out = last_out;
     fade_from_fm = last_fm_out;
     fade.start(sample_rate);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "BlitWaveform.h"
-#include "NoteGlide.h"
-#include "PerfectCycleCounter.h"
-#include "ResetCrossfade.h"
-#include "qf_Modulate.h"
-#include "qf_SineWaveAutonom.h"
-#include "qf_SineWaveAutonomShifted.h"
+#include "oscillators/BlitWaveform.h"
+#include "oscillators/OscillatorPitch.h"
+#include "oscillators/PerfectCycleCounter.h"
+#include "oscillators/ResetCrossfade.h"
+#include "oscillators/qf_Modulate.h"
+#include "oscillators/qf_SineWaveAutonomShifted.h"
+
+#include "common/EngineMath.h"
+#include "common/qf_SineWaveAutonom.h"
 
 #include "parameters/RuntimeNotifyer.h"
-
-#include <numbers>
 
 namespace velkora
 {
@@ -39,15 +39,14 @@ public:
     void reset_phase();
 
     // The note the pitch heads for, octave offset included.
-    float get_target_note() const { return glide.get_target(); }
-    float get_frequency() const { return frequency; }
+    float get_target_note() const { return pitch.get_glide().get_target(); }
+    float get_frequency() const { return pitch.get_frequency(); }
 
 private:
     static constexpr float INITIAL_NOTE = 60.0f;
-    static constexpr double SWING_START_PHASE = std::numbers::pi / 2.0;
+    static constexpr double SWING_START_PHASE = engine_math::HALF_PI;
 
     void update_pitch(float fm_multi);
-    void recompute_pitch(float fm_multi);
     void update_fm_frequency(float fm_multi);
     float next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing);
 
@@ -56,21 +55,16 @@ private:
     FMData& fm_data;
     EngineBuffers& buffers;
 
-    NoteGlide glide{INITIAL_NOTE};
+    PitchTracker pitch{INITIAL_NOTE};
     ResetCrossfade fade;
     float last_out = 0.0f;
     float last_fm_out = 0.0f;
     float fade_from_out = 0.0f;
     float fade_from_fm = 0.0f;
-    float note_in_use = 0.0f;
-    float frequency = 0.0f;
     float last_fm_multi = 0.0f;
     int fm_cycles_allowed = 0;
     int fm_cycle_count = 0;
     bool fm_muted = false;
-    // A rate or tuning change re-derives the pitch although the note stayed.
-    bool pitch_dirty = true;
-    int last_tuning_mode = 0;
     PerfectCycleCounter cycle;
     BlitWaveform waveform;
     qf_Modulate fm_drift;

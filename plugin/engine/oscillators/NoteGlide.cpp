@@ -1,4 +1,4 @@
-#include "NoteGlide.h"
+#include "oscillators/NoteGlide.h"
 
 #include <algorithm>
 

@@ -1,6 +1,8 @@
-#include "OscillatorPitch.h"
+#include "oscillators/OscillatorPitch.h"
 
-#include "NoteGlide.h"
+#include "oscillators/BlitWaveform.h"
+#include "oscillators/NoteGlide.h"
+#include "oscillators/PerfectCycleCounter.h"
 #include "TuningClient.h"
 #include "data/VelkoraSynthData.h"
 #include "parameters/SmoothedParameter.h"
@@ -12,18 +14,18 @@ namespace velkora
 {
 namespace
 {
-constexpr float reference_note = 69.0f;
-constexpr float reference_frequency = 440.0f;
-constexpr float octaves_per_semitone = 0.083333336f;
-constexpr float lowest_frequency = 5.0f;
+constexpr float REFERENCE_NOTE = 69.0f;
+constexpr float REFERENCE_FREQUENCY = 440.0f;
+constexpr float OCTAVES_PER_SEMITONE = 0.083333336f;
+constexpr float LOWEST_FREQUENCY = 5.0f;
 // Guard: the phase and the band-limited impulse trains need at least about two
 // samples per cycle; notes above that (octave offset plus transpose can reach
 // far above the keyboard) hold just below half the rate.
-constexpr double highest_frequency_per_rate = 0.49;
+constexpr double HIGHEST_FREQUENCY_PER_RATE = 0.49;
 // Guard: keeps the note finite for the key arithmetic below; far outside hearing.
-constexpr float note_limit = 1000.0f;
-constexpr int tuning_channel = 0;
-constexpr float semitones_per_octave = 12.0f;
+constexpr float NOTE_LIMIT = 1000.0f;
+constexpr int TUNING_CHANNEL = 0;
+constexpr float SEMITONES_PER_OCTAVE = 12.0f;
 
 // A sample index outside the block reads its nearest end.
 float glide_at(const SmoothedParameter& glide, int sample)
@@ -37,28 +39,28 @@ float glide_at(const SmoothedParameter& glide, int sample)
 
 float note_frequency(float note, const TuningState* tuning, double sample_rate)
 {
-    float semitones = std::clamp(note, -note_limit, note_limit);
-    if (tuning != nullptr && tuning->mode.load(std::memory_order_relaxed) == TuningState::from_master)
+    float semitones = std::clamp(note, -NOTE_LIMIT, NOTE_LIMIT);
+    if (tuning != nullptr && tuning->mode.load(std::memory_order_relaxed) == TuningState::FROM_MASTER)
     {
         // Between two keys the retuned pitches are blended linearly.
         const float key = std::floor(semitones);
         const float fraction = semitones - key;
         const int lower = static_cast<int>(key);
         const auto lower_retuned =
-            static_cast<float>(tuning->client.retuning_in_semitones(lower, tuning_channel)) + key;
+            static_cast<float>(tuning->client.retuning_in_semitones(lower, TUNING_CHANNEL)) + key;
         const auto upper_retuned =
-            static_cast<float>(tuning->client.retuning_in_semitones(lower + 1, tuning_channel)) + key + 1.0f;
+            static_cast<float>(tuning->client.retuning_in_semitones(lower + 1, TUNING_CHANNEL)) + key + 1.0f;
         semitones = (1.0f - fraction) * lower_retuned + fraction * upper_retuned;
     }
-    const float frequency = reference_frequency * std::exp2((semitones - reference_note) * octaves_per_semitone);
-    const auto highest = static_cast<float>(sample_rate * highest_frequency_per_rate);
-    return std::min(std::max(frequency, lowest_frequency), std::max(highest, lowest_frequency));
+    const float frequency = REFERENCE_FREQUENCY * std::exp2((semitones - REFERENCE_NOTE) * OCTAVES_PER_SEMITONE);
+    const auto highest = static_cast<float>(sample_rate * HIGHEST_FREQUENCY_PER_RATE);
+    return std::min(std::max(frequency, LOWEST_FREQUENCY), std::max(highest, LOWEST_FREQUENCY));
 }
 
 int tuning_mode(const VelkoraSynthData& synth_data)
 {
     const TuningState* tuning = synth_data.get_tuning_state();
-    return tuning != nullptr ? tuning->mode.load(std::memory_order_relaxed) : TuningState::equal_temperament;
+    return tuning != nullptr ? tuning->mode.load(std::memory_order_relaxed) : TuningState::EQUAL_TEMPERAMENT;
 }
 
 bool aim_glide(NoteGlide& glide, float note, const VelkoraSynthData& synth_data, int sample, double sample_rate,
@@ -66,7 +68,63 @@ bool aim_glide(NoteGlide& glide, float note, const VelkoraSynthData& synth_data,
 {
     if (!std::isfinite(note))
         return false;
-    note += semitones_per_octave * static_cast<float>(synth_data.octave_offset.get_value());
+    note += SEMITONES_PER_OCTAVE * static_cast<float>(synth_data.octave_offset.get_value());
     return glide.head_for(note, glide_at(synth_data.glide_smoothed, sample), sample_rate, shortest_samples);
+}
+
+void PitchTracker::set_note(float note, const VelkoraSynthData& synth_data, int sample, double sample_rate,
+                            double shortest_samples)
+{
+    if (aim_glide(glide, note, synth_data, sample, sample_rate, shortest_samples))
+        dirty = true;
+}
+
+void PitchTracker::invalidate()
+{
+    frequency = 0.0f;
+    dirty = true;
+}
+
+void PitchTracker::follow_tuning_mode(const VelkoraSynthData& synth_data)
+{
+    const int mode = tuning_mode(synth_data);
+    if (mode != last_tuning_mode)
+    {
+        last_tuning_mode = mode;
+        dirty = true;
+    }
+}
+
+bool PitchTracker::advance() { return glide.advance() || glide.get_target() != target_in_use || dirty; }
+
+void PitchTracker::retune(float transpose, const VelkoraSynthData& synth_data, double sample_rate,
+                          PerfectCycleCounter& cycle, BlitWaveform& waveform)
+{
+    set_frequency(note_frequency(glide.get_current() + transpose, synth_data.get_tuning_state(), sample_rate), cycle,
+                  waveform);
+}
+
+void PitchTracker::retune(const VelkoraSynthData& synth_data, double sample_rate, PerfectCycleCounter& cycle,
+                          BlitWaveform& waveform)
+{
+    set_frequency(note_frequency(glide.get_current(), synth_data.get_tuning_state(), sample_rate), cycle, waveform);
+}
+
+void PitchTracker::set_frequency(float hz, PerfectCycleCounter& cycle, BlitWaveform& waveform)
+{
+    dirty = false;
+    target_in_use = glide.get_target();
+    if (hz != frequency)
+    {
+        cycle.set_frequency(hz);
+        waveform.set_samples_per_cycle(cycle.get_samples_per_cycle());
+        frequency = hz;
+    }
+}
+
+void PitchTracker::jump_to_target()
+{
+    glide.stop();
+    dirty = true;
 }
 }  // namespace velkora

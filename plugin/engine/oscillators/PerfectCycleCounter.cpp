@@ -1,13 +1,14 @@
-#include "PerfectCycleCounter.h"
+#include "oscillators/PerfectCycleCounter.h"
+
+#include "common/EngineMath.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace velkora
 {
 namespace
 {
-constexpr double two_pi = 2.0 * std::numbers::pi;
+constexpr double TWO_PI = engine_math::TWO_PI;
 }
 
 PerfectCycleCounter::PerfectCycleCounter(RuntimeNotifyer* runtime_notifyer)
@@ -25,8 +26,8 @@ void PerfectCycleCounter::set_frequency(double hz)
 
 void PerfectCycleCounter::recompute()
 {
-    increment = two_pi * frequency / sample_rate;
-    half_increment = std::numbers::pi * frequency / sample_rate;
+    increment = TWO_PI * frequency / sample_rate;
+    half_increment = engine_math::PI * frequency / sample_rate;
     // Guard: no frequency means an endless cycle, not a division by zero.
     samples_per_cycle = frequency > 0.0 ? sample_rate / frequency : 0.0;
 }
@@ -36,19 +37,19 @@ void PerfectCycleCounter::advance()
     completed = false;
     phase += increment;
     half_phase += half_increment;
-    if (phase > two_pi)
+    if (phase > TWO_PI)
     {
         completed = true;
-        phase -= two_pi;
+        phase -= TWO_PI;
         // The sawtooth's impulse train repeats every pi of the half phase, so
         // stepping it back by pi keeps it bounded; a full 2 pi would let it
         // drift down by pi per cycle without end.
-        half_phase -= std::numbers::pi;
+        half_phase -= engine_math::PI;
         // Guard: a frequency at or above the rate still keeps the phases in range.
-        if (phase > two_pi)
+        if (phase > TWO_PI)
         {
-            phase = std::fmod(phase, two_pi);
-            half_phase = std::fmod(half_phase, std::numbers::pi);
+            phase = std::fmod(phase, TWO_PI);
+            half_phase = std::fmod(half_phase, engine_math::PI);
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "ResetCrossfade.h"
+#include "oscillators/ResetCrossfade.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "SecondOSC.h"
+#include "oscillators/SecondOSC.h"
 
-#include "OscillatorPitch.h"
+#include "oscillators/OscillatorPitch.h"
 
-#include "voice/EngineBuffers.h"
+#include "common/EngineBuffers.h"
 
 #include "data/VelkoraSynthData.h"
 
@@ -42,39 +42,20 @@ SecondOSC::SecondOSC(RuntimeNotifyer* runtime_notifyer, int oscillator_index, Ve
 
 void SecondOSC::on_runtime_changed()
 {
-    frequency = 0.0f;
-    pitch_dirty = true;
+    pitch.invalidate();
 }
 
 void SecondOSC::set_note(float note, int sample)
 {
-    if (aim_glide(glide, note, synth_data, sample, sample_rate, SHORTEST_GLIDE))
-        pitch_dirty = true;
+    pitch.set_note(note, synth_data, sample, sample_rate, SHORTEST_GLIDE);
 }
 
 void SecondOSC::update_pitch(float transpose)
 {
-    if (glide.advance())
+    if (pitch.advance() || transpose != last_transpose)
     {
-        recompute_pitch(transpose);
-    }
-    else if (transpose != last_transpose || glide.get_target() != last_target || pitch_dirty)
-    {
-        recompute_pitch(transpose);
-    }
-}
-
-void SecondOSC::recompute_pitch(float transpose)
-{
-    pitch_dirty = false;
-    last_target = glide.get_target();
-    last_transpose = transpose;
-    const float hz = note_frequency(glide.get_current() + transpose, synth_data.get_tuning_state(), sample_rate);
-    if (hz != frequency)
-    {
-        cycle.set_frequency(hz);
-        waveform.set_samples_per_cycle(cycle.get_samples_per_cycle());
-        frequency = hz;
+        last_transpose = transpose;
+        pitch.retune(transpose, synth_data, sample_rate, cycle, waveform);
     }
 }
 
@@ -91,7 +72,7 @@ void SecondOSC::follow_master(float transpose)
         if (!unison && aligned_transpose != transpose)
             waiting = true;
     }
-    else if (!glide.is_gliding() && unison && aligned_transpose != transpose)
+    else if (!pitch.get_glide().is_gliding() && unison && aligned_transpose != transpose)
     {
         // Landing on unison or two octaves lines the phase up with the master once.
         aligned_transpose = transpose;
@@ -105,12 +86,7 @@ void SecondOSC::process(int count)
     if (count <= 0)
         return;
 
-    const int mode = tuning_mode(synth_data);
-    if (mode != last_tuning_mode)
-    {
-        last_tuning_mode = mode;
-        pitch_dirty = true;
-    }
+    pitch.follow_tuning_mode(synth_data);
 
     data.octave_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool(),
                                           buffers.read(EngineBuffers::LFO_OUTPUTS, index), count);
@@ -152,9 +128,7 @@ void SecondOSC::reset_phase()
 {
     cycle.reset();
     waveform.reset();
-    // A running glide is abandoned: the pitch jumps to its target.
-    glide.stop();
-    pitch_dirty = true;
+    pitch.jump_to_target();
     waiting = false;
     fade_from_out = last_out;
     fade.start(sample_rate);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BlitWaveform.h"
-#include "NoteGlide.h"
-#include "PerfectCycleCounter.h"
-#include "ResetCrossfade.h"
+#include "oscillators/BlitWaveform.h"
+#include "oscillators/OscillatorPitch.h"
+#include "oscillators/PerfectCycleCounter.h"
+#include "oscillators/ResetCrossfade.h"
 
 #include "parameters/RuntimeNotifyer.h"
 
@@ -33,8 +33,8 @@ public:
 
     int get_index() const { return index; }
     // The note the pitch heads for, octave offset included, transpose not.
-    float get_target_note() const { return glide.get_target(); }
-    float get_frequency() const { return frequency; }
+    float get_target_note() const { return pitch.get_glide().get_target(); }
+    float get_frequency() const { return pitch.get_frequency(); }
 
 private:
     static constexpr float INITIAL_NOTE = 60.0f;
@@ -42,7 +42,6 @@ private:
     static constexpr float NO_TRANSPOSE = -25.0f;
 
     void update_pitch(float transpose);
-    void recompute_pitch(float transpose);
     void follow_master(float transpose);
 
     const int index;
@@ -51,17 +50,13 @@ private:
     FMData& fm_data;
     EngineBuffers& buffers;
 
-    NoteGlide glide{INITIAL_NOTE};
-    float last_target = INITIAL_NOTE;
+    PitchTracker pitch{INITIAL_NOTE};
     float last_transpose = NO_TRANSPOSE;
-    float frequency = 0.0f;
     bool waiting = false;
     float aligned_transpose = NO_TRANSPOSE;
     ResetCrossfade fade;
     float fade_from_out = 0.0f;
     float last_out = 0.0f;
-    bool pitch_dirty = true;
-    int last_tuning_mode = 0;
     PerfectCycleCounter cycle;
     BlitWaveform waveform;
 };

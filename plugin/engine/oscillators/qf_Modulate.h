@@ -2,6 +2,8 @@
 
 #include "parameters/RuntimeNotifyer.h"
 
+#include "common/NoiseSource.h"
+
 #include <juce_core/juce_core.h>
 
 namespace velkora
@@ -20,12 +22,12 @@ public:
     float get_output() const { return state; }
 
 private:
-    static constexpr float noise_gain = 0.05f;
-    static constexpr float feedback = -0.999f;
-    static constexpr float scale = 0.0009999871f;
+    static constexpr float NOISE_GAIN = 0.05f;
+    static constexpr float FEEDBACK = -0.999f;
+    static constexpr float SCALE = 0.0009999871f;
 
     float state = 0.0f;
-    juce::Random random;
+    juce::Random random = make_noise_source();
     float held = 0.0f;
     int hold_period = 0;
     int hold_counter = 0;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "qf_SineWaveAutonom.h"
-
-#include <numbers>
+#include "common/EngineMath.h"
+#include "common/qf_SineWaveAutonom.h"
 
 namespace velkora
 {
@@ -11,7 +10,7 @@ namespace velkora
 class qf_SineWaveAutonomShifted : public qf_SineWaveAutonom
 {
 public:
-    static constexpr double START_PHASE = std::numbers::pi / 2.0;
+    static constexpr double START_PHASE = engine_math::HALF_PI;
 
     qf_SineWaveAutonomShifted(RuntimeNotifyer* notifyer, const float* sine_table, double frequency)
         : qf_SineWaveAutonom(notifyer, sine_table, frequency, START_PHASE, START_PHASE)

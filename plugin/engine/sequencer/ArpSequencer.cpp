@@ -1,6 +1,6 @@
-#include "ArpSequencer.h"
+#include "sequencer/ArpSequencer.h"
 
-#include "voice/RuntimeInfo.h"
+#include "common/RuntimeInfo.h"
 
 #include "data/ARPData.h"
 
@@ -119,7 +119,7 @@ int ArpSequencer::advance(int start, int count)
             step_sample = i;
             // Reduced by a whole number of patterns, so that the pattern step
             // and the swing stay right and sums with the step offset cannot overflow.
-            current_step = static_cast<int>(t % STEP_COUNT_WRAP);
+            current_step.store(static_cast<int>(t % STEP_COUNT_WRAP), std::memory_order_relaxed);
             return i;
         }
     }
@@ -128,7 +128,7 @@ int ArpSequencer::advance(int start, int count)
 
 void ArpSequencer::reset()
 {
-    current_step = 0;
+    current_step.store(0, std::memory_order_relaxed);
     shuffle_countdown = 0;
     // Whatever grid step the clock stands on at the new start counts as new,
     // even when it has the number last seen.

@@ -2,6 +2,7 @@
 
 #include "parameters/RuntimeNotifyer.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace velkora
@@ -11,7 +12,8 @@ class RuntimeInfo;
 
 // Finds where the sixteen-step grid of the arpeggiator and step sequencer
 // starts its steps, locked to the engine clock and tempo. What a step does is
-// the voice's business.
+// the voice's business. Runs on the audio thread; the editor reads the
+// current step for its step lights.
 class ArpSequencer : public RuntimeListener
 {
 public:
@@ -27,7 +29,7 @@ public:
 
     bool step_begins() const { return step_sample >= 0; }
     // Steps counted from the start position, not reduced to the pattern.
-    int get_current_step() const { return current_step; }
+    int get_current_step() const { return current_step.load(std::memory_order_relaxed); }
     int get_step_sample() const { return step_sample; }
     std::int64_t get_start_position() const { return start_position; }
     void set_start_position(std::int64_t position) { start_position = position; }
@@ -46,7 +48,7 @@ private:
 
     RuntimeInfo& runtime_info;
     ARPData& data;
-    int current_step = 0;
+    std::atomic<int> current_step{0};
     std::int64_t last_grid_step = 0;
     int step_sample = -1;
     int shuffle_countdown = 0;

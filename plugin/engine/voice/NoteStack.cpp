@@ -1,4 +1,4 @@
-#include "NoteStack.h"
+#include "voice/NoteStack.h"
 
 #include <algorithm>
 

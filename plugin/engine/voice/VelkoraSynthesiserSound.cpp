@@ -1,4 +1,4 @@
-#include "VelkoraSynthesiserSound.h"
+#include "voice/VelkoraSynthesiserSound.h"
 
 namespace velkora
 {

@@ -1,9 +1,9 @@
-#include "VelkoraSynthesiserVoice.h"
+#include "voice/VelkoraSynthesiserVoice.h"
 
-#include "EngineBuffers.h"
-#include "NoteStack.h"
-#include "RuntimeInfo.h"
-#include "VoiceHost.h"
+#include "common/EngineBuffers.h"
+#include "voice/NoteStack.h"
+#include "common/RuntimeInfo.h"
+#include "voice/VoiceHost.h"
 
 #include "effects/qf_Delay.h"
 #include "eq/EQBank.h"
@@ -76,12 +76,12 @@ SecondOSC& VelkoraSynthesiserVoice::get_second_osc(int index) const
 
 float VelkoraSynthesiserVoice::get_last_lfo_value(int index) const
 {
-    return last_lfo_values[static_cast<std::size_t>(index)];
+    return last_lfo_values[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
 }
 
 float VelkoraSynthesiserVoice::get_step_light(int pattern_index) const
 {
-    return pattern_index == current_pattern_step() ? get_amp_env().get_current() * STEP_LIGHT_SCALE + STEP_LIGHT_FLOOR
+    return pattern_index == current_pattern_step() ? get_amp_env().get_display_level() * STEP_LIGHT_SCALE + STEP_LIGHT_FLOOR
                                                    : 0.0f;
 }
 
@@ -461,7 +461,8 @@ void VelkoraSynthesiserVoice::render_chunk(juce::AudioBuffer<float>& buffer, int
 
     const int last = std::min(count, buffers.get_block_size()) - 1;
     for (int index = 0; index < LFO_COUNT; ++index)
-        last_lfo_values[static_cast<std::size_t>(index)] = buffers.read(EngineBuffers::LFO_OUTPUTS, index)[last];
+        last_lfo_values[static_cast<std::size_t>(index)].store(buffers.read(EngineBuffers::LFO_OUTPUTS, index)[last],
+                                                               std::memory_order_relaxed);
 }
 
 void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool stop_glide, float glide_ms, int start,

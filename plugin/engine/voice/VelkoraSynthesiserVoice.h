@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputFade.h"
+#include "common/OutputFade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -29,6 +29,8 @@ class qf_Delay;
 // each note event which envelopes start or release, renders the block in
 // stretches split where arpeggiator steps begin, and falls silent once its
 // output has died away. Note-offs and pedals reach it through the synthesiser.
+// The audio thread renders and writes the current note, arpeggiator step and
+// LFO values; the editor's thread only reads those through the getters.
 class VelkoraSynthesiserVoice : public juce::SynthesiserVoice
 {
 public:
@@ -163,6 +165,6 @@ private:
     bool step_connected = false;
     bool idle_reset_done = false;
     std::atomic<int> last_arp_step{-1};
-    std::array<float, LFO_COUNT> last_lfo_values{};
+    std::array<std::atomic<float>, LFO_COUNT> last_lfo_values{};
 };
 }  // namespace velkora

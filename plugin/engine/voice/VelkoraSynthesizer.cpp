@@ -1,9 +1,9 @@
-#include "VelkoraSynthesizer.h"
+#include "voice/VelkoraSynthesizer.h"
 
-#include "MidiControllerHandler.h"
-#include "NoteChoke.h"
-#include "VelkoraSynthesiserSound.h"
-#include "VelkoraSynthesiserVoice.h"
+#include "voice/MidiControllerHandler.h"
+#include "voice/NoteChoke.h"
+#include "voice/VelkoraSynthesiserSound.h"
+#include "voice/VelkoraSynthesiserVoice.h"
 
 #include "data/VelkoraSynthData.h"
 

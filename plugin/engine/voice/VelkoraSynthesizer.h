@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NoteStack.h"
+#include "voice/NoteStack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

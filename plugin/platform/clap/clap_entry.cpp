@@ -13,7 +13,7 @@ namespace velkora::clap_wrapper
 namespace
 {
 // The ABI is that of CLAP 1.2 whatever the headers on this machine say.
-constexpr clap_version_t wrapper_clap_version{1, 2, 0};
+constexpr clap_version_t WRAPPER_CLAP_VERSION{1, 2, 0};
 
 const char* text_or_empty(const char* text)
 {
@@ -30,7 +30,7 @@ struct Descriptor
                 features.push_back(*feature);
         features.push_back(nullptr);
 
-        clap.clap_version = wrapper_clap_version;
+        clap.clap_version = WRAPPER_CLAP_VERSION;
         clap.id = text_or_empty(description.id);
         clap.name = text_or_empty(description.name);
         clap.vendor = text_or_empty(description.vendor);
@@ -54,7 +54,7 @@ const clap_plugin_descriptor_t& descriptor()
 
 bool host_is_compatible(const clap_host_t* host)
 {
-    return host != nullptr && host->clap_version.major >= wrapper_clap_version.major;
+    return host != nullptr && host->clap_version.major >= WRAPPER_CLAP_VERSION.major;
 }
 
 const clap_plugin_factory_t factory{
@@ -88,7 +88,7 @@ const void* entry_get_factory(const char* factory_id)
 }  // namespace velkora::clap_wrapper
 
 extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry{
-    velkora::clap_wrapper::wrapper_clap_version,
+    velkora::clap_wrapper::WRAPPER_CLAP_VERSION,
     velkora::clap_wrapper::entry_init,
     velkora::clap_wrapper::entry_deinit,
     velkora::clap_wrapper::entry_get_factory,

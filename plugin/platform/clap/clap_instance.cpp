@@ -14,17 +14,17 @@ namespace velkora::clap_wrapper
 {
 namespace
 {
-constexpr std::size_t midi_reserve_bytes = 64 * 1024;
-constexpr std::size_t state_read_chunk = 64 * 1024;
-constexpr std::size_t largest_state = std::size_t{32} * 1024 * 1024;
-constexpr int normalised_text_decimals = 3;
-constexpr clap_id only_port_id = 0;
-constexpr std::uint32_t output_channel_count = 2;
-constexpr const char* output_port_name = "Output";
-constexpr const char* note_input_name = "Notes In";
-constexpr const char* note_output_name = "MIDI Out";
-constexpr std::uint8_t utf8_continuation_mask = 0xC0;
-constexpr std::uint8_t utf8_continuation_bits = 0x80;
+constexpr std::size_t MIDI_RESERVE_BYTES = 64 * 1024;
+constexpr std::size_t STATE_READ_CHUNK = 64 * 1024;
+constexpr std::size_t LARGEST_STATE = std::size_t{32} * 1024 * 1024;
+constexpr int NORMALISED_TEXT_DECIMALS = 3;
+constexpr clap_id ONLY_PORT_ID = 0;
+constexpr std::uint32_t OUTPUT_CHANNEL_COUNT = 2;
+constexpr const char* OUTPUT_PORT_NAME = "Output";
+constexpr const char* NOTE_INPUT_NAME = "Notes In";
+constexpr const char* NOTE_OUTPUT_NAME = "MIDI Out";
+constexpr std::uint8_t UTF8_CONTINUATION_MASK = 0xC0;
+constexpr std::uint8_t UTF8_CONTINUATION_BITS = 0x80;
 
 // Marks the thread inside an instance's process or flush: reports made there go
 // out with that call, so they need no flush request. A member rather than a
@@ -58,7 +58,7 @@ void copy_text(char* destination, std::size_t capacity, const juce::String& text
     {
         length = capacity - 1;
         const auto continues = [&](std::size_t at)
-        { return (static_cast<std::uint8_t>(source[at]) & utf8_continuation_mask) == utf8_continuation_bits; };
+        { return (static_cast<std::uint8_t>(source[at]) & UTF8_CONTINUATION_MASK) == UTF8_CONTINUATION_BITS; };
         while (length > 0 && continues(length))
             --length;
     }
@@ -113,10 +113,10 @@ const clap_plugin_audio_ports_t audio_ports_extension{
         if (is_input || index != 0 || info == nullptr)
             return false;
         *info = {};
-        info->id = only_port_id;
-        copy_text(info->name, CLAP_NAME_SIZE, output_port_name);
+        info->id = ONLY_PORT_ID;
+        copy_text(info->name, CLAP_NAME_SIZE, OUTPUT_PORT_NAME);
         info->flags = CLAP_AUDIO_PORT_IS_MAIN;
-        info->channel_count = output_channel_count;
+        info->channel_count = OUTPUT_CHANNEL_COUNT;
         info->port_type = CLAP_PORT_STEREO;
         info->in_place_pair = CLAP_INVALID_ID;
         return true;
@@ -130,11 +130,11 @@ const clap_plugin_note_ports_t note_ports_extension{
         if (index != 0 || info == nullptr)
             return false;
         *info = {};
-        info->id = only_port_id;
+        info->id = ONLY_PORT_ID;
         // MIDI is what the processor consumes, so hosts that can choose send it unchanged.
         info->supported_dialects = is_input ? CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI : CLAP_NOTE_DIALECT_MIDI;
         info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
-        copy_text(info->name, CLAP_NAME_SIZE, is_input ? note_input_name : note_output_name);
+        copy_text(info->name, CLAP_NAME_SIZE, is_input ? NOTE_INPUT_NAME : NOTE_OUTPUT_NAME);
         return true;
     },
 };
@@ -222,7 +222,7 @@ bool ClapInstance::activate(double rate, std::uint32_t frames)
     const int channels = std::max(processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
     scratch_channels.assign(static_cast<std::size_t>(channels), std::vector<float>(frames, 0.0f));
     channel_pointers.assign(static_cast<std::size_t>(channels), nullptr);
-    midi.ensureSize(midi_reserve_bytes);
+    midi.ensureSize(MIDI_RESERVE_BYTES);
 
     processor->setRateAndBufferSizeDetails(rate, static_cast<int>(frames));
     processor->prepareToPlay(rate, static_cast<int>(frames));
@@ -336,7 +336,7 @@ void ClapInstance::push_reports(const clap_output_events_t* out)
     flush_requested.store(false);
     // Bounded, so producers that never pause cannot hold the audio thread here.
     ParameterReport change;
-    for (std::size_t taken = 0; taken < ParameterReportQueue::capacity && reports.pop(change); ++taken)
+    for (std::size_t taken = 0; taken < ParameterReportQueue::CAPACITY && reports.pop(change); ++taken)
     {
         if (out == nullptr)
             continue;
@@ -491,7 +491,7 @@ bool ClapInstance::value_to_text(clap_id id, double value, char* display, std::u
     const int at = static_cast<int>(id);
     const auto normalised = static_cast<float>(std::clamp(value, 0.0, 1.0));
     const juce::String text = extensions != nullptr ? extensions->text_for_value(at, normalised)
-                                                    : juce::String(normalised, normalised_text_decimals);
+                                                    : juce::String(normalised, NORMALISED_TEXT_DECIMALS);
     copy_text(display, size, text);
     return true;
 }
@@ -548,13 +548,13 @@ bool ClapInstance::load_state(const clap_istream_t& stream)
     for (;;)
     {
         const std::size_t filled = data.size();
-        if (filled >= largest_state)
+        if (filled >= LARGEST_STATE)
             return false;
-        data.resize(filled + state_read_chunk);
-        const std::int64_t got = stream.read(&stream, data.data() + filled, state_read_chunk);
+        data.resize(filled + STATE_READ_CHUNK);
+        const std::int64_t got = stream.read(&stream, data.data() + filled, STATE_READ_CHUNK);
         if (got < 0)
             return false;
-        data.resize(filled + std::min(static_cast<std::size_t>(got), state_read_chunk));
+        data.resize(filled + std::min(static_cast<std::size_t>(got), STATE_READ_CHUNK));
         if (got == 0)
             break;
     }

@@ -7,40 +7,40 @@ namespace velkora::clap_wrapper
 {
 namespace
 {
-constexpr long highest_midi_value = 127;
-constexpr int highest_key = 127;
-constexpr int midi_channel_count = 16;
-constexpr int all_notes_off_controller = 123;
-constexpr std::uint8_t first_status_byte = 0x80;
-constexpr int largest_short_message = 3;
-constexpr double seconds_per_minute = 60.0;
-constexpr double beat_time_factor = static_cast<double>(CLAP_BEATTIME_FACTOR);
-constexpr double seconds_time_factor = static_cast<double>(CLAP_SECTIME_FACTOR);
+constexpr long HIGHEST_MIDI_VALUE = 127;
+constexpr int HIGHEST_KEY = 127;
+constexpr int MIDI_CHANNEL_COUNT = 16;
+constexpr int ALL_NOTES_OFF_CONTROLLER = 123;
+constexpr std::uint8_t FIRST_STATUS_BYTE = 0x80;
+constexpr int LARGEST_SHORT_MESSAGE = 3;
+constexpr double SECONDS_PER_MINUTE = 60.0;
+constexpr double BEAT_TIME_FACTOR = static_cast<double>(CLAP_BEATTIME_FACTOR);
+constexpr double SECONDS_TIME_FACTOR = static_cast<double>(CLAP_SECTIME_FACTOR);
 
 juce::uint8 velocity_byte(double velocity)
 {
-    const long scaled = std::lround(velocity * static_cast<double>(highest_midi_value));
-    return static_cast<juce::uint8>(std::clamp(scaled, 0L, highest_midi_value));
+    const long scaled = std::lround(velocity * static_cast<double>(HIGHEST_MIDI_VALUE));
+    return static_cast<juce::uint8>(std::clamp(scaled, 0L, HIGHEST_MIDI_VALUE));
 }
 
 // CLAP channels count from 0 and may be -1 (any); MIDI channels count from 1.
 int midi_channel(std::int16_t channel)
 {
-    return std::clamp<int>(channel, 0, midi_channel_count - 1) + 1;
+    return std::clamp<int>(channel, 0, MIDI_CHANNEL_COUNT - 1) + 1;
 }
 
 void add_note_off(const clap_event_note_t& note, int time, juce::MidiBuffer& midi)
 {
-    if (note.key >= 0 && note.key <= highest_key)
+    if (note.key >= 0 && note.key <= HIGHEST_KEY)
     {
         midi.addEvent(juce::MidiMessage::noteOff(midi_channel(note.channel), note.key, velocity_byte(note.velocity)), time);
         return;
     }
     // A key of -1 ends every note of the channel, or of all channels for channel -1.
     const int first = note.channel < 0 ? 1 : midi_channel(note.channel);
-    const int last = note.channel < 0 ? midi_channel_count : first;
+    const int last = note.channel < 0 ? MIDI_CHANNEL_COUNT : first;
     for (int channel = first; channel <= last; ++channel)
-        midi.addEvent(juce::MidiMessage::controllerEvent(channel, all_notes_off_controller, 0), time);
+        midi.addEvent(juce::MidiMessage::controllerEvent(channel, ALL_NOTES_OFF_CONTROLLER, 0), time);
 }
 }  // namespace
 
@@ -64,7 +64,7 @@ void add_to_midi(const clap_event_header_t& event, std::uint32_t frames, juce::M
     case CLAP_EVENT_NOTE_ON:
     {
         const auto& note = reinterpret_cast<const clap_event_note_t&>(event);
-        if (note.key < 0 || note.key > highest_key)
+        if (note.key < 0 || note.key > HIGHEST_KEY)
             return;
         // A note-on with MIDI velocity 0 would read as a note-off.
         const auto velocity = std::max<juce::uint8>(velocity_byte(note.velocity), 1);
@@ -79,8 +79,8 @@ void add_to_midi(const clap_event_header_t& event, std::uint32_t frames, juce::M
     {
         const auto& message = reinterpret_cast<const clap_event_midi_t&>(event);
         // Running status needs state across events, which CLAP does not promise.
-        if (message.data[0] >= first_status_byte)
-            midi.addEvent(message.data, largest_short_message, time);
+        if (message.data[0] >= FIRST_STATUS_BYTE)
+            midi.addEvent(message.data, LARGEST_SHORT_MESSAGE, time);
         return;
     }
     case CLAP_EVENT_MIDI_SYSEX:
@@ -112,23 +112,23 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> position_from_transport(const 
     if ((flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0)
         position.setTimeSignature(juce::AudioPlayHead::TimeSignature{transport->tsig_num, transport->tsig_denom});
 
-    const double beats = static_cast<double>(transport->song_pos_beats) / beat_time_factor;
+    const double beats = static_cast<double>(transport->song_pos_beats) / BEAT_TIME_FACTOR;
     if (has_beats)
     {
         position.setPpqPosition(beats);
-        position.setPpqPositionOfLastBarStart(static_cast<double>(transport->bar_start) / beat_time_factor);
+        position.setPpqPositionOfLastBarStart(static_cast<double>(transport->bar_start) / BEAT_TIME_FACTOR);
         position.setBarCount(transport->bar_number);
         if (is_looping)
             position.setLoopPoints(juce::AudioPlayHead::LoopPoints{
-                static_cast<double>(transport->loop_start_beats) / beat_time_factor,
-                static_cast<double>(transport->loop_end_beats) / beat_time_factor});
+                static_cast<double>(transport->loop_start_beats) / BEAT_TIME_FACTOR,
+                static_cast<double>(transport->loop_end_beats) / BEAT_TIME_FACTOR});
     }
 
     juce::Optional<double> seconds;
     if ((flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) != 0)
-        seconds = static_cast<double>(transport->song_pos_seconds) / seconds_time_factor;
+        seconds = static_cast<double>(transport->song_pos_seconds) / SECONDS_TIME_FACTOR;
     else if (has_beats && has_tempo && transport->tempo > 0.0)
-        seconds = beats * seconds_per_minute / transport->tempo;
+        seconds = beats * SECONDS_PER_MINUTE / transport->tempo;
     if (seconds.hasValue())
     {
         position.setTimeInSeconds(*seconds);
@@ -151,7 +151,7 @@ void push_midi_output(const juce::MidiBuffer& midi, std::uint32_t frames, const 
             continue;
         const auto position = static_cast<std::uint32_t>(std::max(metadata.samplePosition, 0));
         const auto time = static_cast<std::uint32_t>(time_in_block(position, frames));
-        if (metadata.numBytes <= largest_short_message)
+        if (metadata.numBytes <= LARGEST_SHORT_MESSAGE)
         {
             clap_event_midi_t event{};
             event.header = {sizeof(event), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};

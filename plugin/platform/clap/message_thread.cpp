@@ -12,9 +12,9 @@ namespace velkora::clap_wrapper::message_thread
 namespace
 {
 // How long a process that exits with instances still alive waits for the loop.
-constexpr auto exit_wait_limit = std::chrono::milliseconds(2000);
-constexpr auto exit_wait_step = std::chrono::milliseconds(5);
-constexpr const char* thread_name = "JUCE messages";  // Linux keeps 15 characters
+constexpr auto EXIT_WAIT_LIMIT = std::chrono::milliseconds(2000);
+constexpr auto EXIT_WAIT_STEP = std::chrono::milliseconds(5);
+constexpr const char* THREAD_NAME = "JUCE messages";  // Linux keeps 15 characters
 
 class Controller
 {
@@ -51,9 +51,9 @@ public:
         }
         shut_juce_down = false;
         request_quit();
-        for (auto waited = std::chrono::milliseconds(0); !finished && waited < exit_wait_limit;
-             waited += exit_wait_step)
-            std::this_thread::sleep_for(exit_wait_step);
+        for (auto waited = std::chrono::milliseconds(0); !finished && waited < EXIT_WAIT_LIMIT;
+             waited += EXIT_WAIT_STEP)
+            std::this_thread::sleep_for(EXIT_WAIT_STEP);
         if (finished)
             thread.join();
         else
@@ -73,7 +73,7 @@ private:
         thread = std::thread(
             [this]
             {
-                juce::Thread::setCurrentThreadName(thread_name);
+                juce::Thread::setCurrentThreadName(THREAD_NAME);
                 // Creating the MessageManager here makes this the message thread.
                 juce::initialiseJuce_GUI();
                 loop_started = true;

@@ -28,11 +28,11 @@ struct ParameterReport
 class ParameterReportQueue
 {
 public:
-    static constexpr std::size_t capacity = 4096;
+    static constexpr std::size_t CAPACITY = 4096;
 
     ParameterReportQueue()
     {
-        for (std::size_t position = 0; position < capacity; ++position)
+        for (std::size_t position = 0; position < CAPACITY; ++position)
             cells[position].sequence.store(position, std::memory_order_relaxed);
     }
 
@@ -42,7 +42,7 @@ public:
         std::size_t position = write_position.load(std::memory_order_relaxed);
         for (;;)
         {
-            Cell& cell = cells[position & index_mask];
+            Cell& cell = cells[position & INDEX_MASK];
             const std::size_t sequence = cell.sequence.load(std::memory_order_acquire);
             const auto lag = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position);
             if (lag == 0)
@@ -67,7 +67,7 @@ public:
         std::size_t position = read_position.load(std::memory_order_relaxed);
         for (;;)
         {
-            Cell& cell = cells[position & index_mask];
+            Cell& cell = cells[position & INDEX_MASK];
             const std::size_t sequence = cell.sequence.load(std::memory_order_acquire);
             const auto lag = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position + 1);
             if (lag == 0)
@@ -75,7 +75,7 @@ public:
                 if (read_position.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
                 {
                     report = cell.report;
-                    cell.sequence.store(position + capacity, std::memory_order_release);
+                    cell.sequence.store(position + CAPACITY, std::memory_order_release);
                     return true;
                 }
             }
@@ -87,8 +87,8 @@ public:
     }
 
 private:
-    static_assert((capacity & (capacity - 1)) == 0, "capacity must be a power of two");
-    static constexpr std::size_t index_mask = capacity - 1;
+    static_assert((CAPACITY & (CAPACITY - 1)) == 0, "capacity must be a power of two");
+    static constexpr std::size_t INDEX_MASK = CAPACITY - 1;
 
     struct Cell
     {
@@ -96,7 +96,7 @@ private:
         ParameterReport report;
     };
 
-    std::array<Cell, capacity> cells;
+    std::array<Cell, CAPACITY> cells;
     alignas(64) std::atomic<std::size_t> write_position{0};
     alignas(64) std::atomic<std::size_t> read_position{0};
 };

@@ -4,7 +4,7 @@ namespace velkora
 {
 namespace
 {
-constexpr int midi_note_count = 128;
+constexpr int MIDI_NOTE_COUNT = 128;
 
 std::atomic<const TuningMaster*> connected_master{nullptr};
 std::atomic<int> client_count{0};
@@ -41,7 +41,7 @@ double TuningClient::retuning_in_semitones(int note, int channel) const
     const TuningMaster* master = connected_master.load();
     if (!registered || master == nullptr)
         return 0.0;
-    const int wrapped = ((note % midi_note_count) + midi_note_count) % midi_note_count;
+    const int wrapped = ((note % MIDI_NOTE_COUNT) + MIDI_NOTE_COUNT) % MIDI_NOTE_COUNT;
     return master->retuning_in_semitones(wrapped, channel);
 }
 
@@ -62,13 +62,13 @@ void TuningState::poll()
         client.register_client();
         poll_counter = -1;
     }
-    if (poll_counter < 0 || poll_counter >= blocks_between_polls)
+    if (poll_counter < 0 || poll_counter >= BLOCKS_BETWEEN_POLLS)
     {
         poll_counter = 0;
         if (client.has_master())
-            mode.store(from_master);
-        else if (mode.load() == from_master)
-            mode.store(equal_temperament);
+            mode.store(FROM_MASTER);
+        else if (mode.load() == FROM_MASTER)
+            mode.store(EQUAL_TEMPERAMENT);
     }
     ++poll_counter;
 }

@@ -47,13 +47,13 @@ private:
 // oscillators read (0: equal temperament, 2: retuned by the master).
 struct TuningState
 {
-    static constexpr int equal_temperament = 0;
-    static constexpr int from_master = 2;
-    static constexpr int blocks_between_polls = 100;
+    static constexpr int EQUAL_TEMPERAMENT = 0;
+    static constexpr int FROM_MASTER = 2;
+    static constexpr int BLOCKS_BETWEEN_POLLS = 100;
 
     TuningClient client;
     int poll_counter = -1;
-    std::atomic<int> mode{equal_temperament};
+    std::atomic<int> mode{EQUAL_TEMPERAMENT};
 
     // Once per block: registers on first use and asks for a master on the
     // first block and then every hundred.

@@ -191,6 +191,7 @@ TEST_F(MorphGroupTest, SmoothMorphGroupBlendsOnlyEnabledMembers)
     right.pan.set_value(1.0f);
     master.pan.get_runtime_info().enabled = false;
     place(0.5f);
+    master.group.collect_smoothed_members();
     std::fill_n(pan.get_values(), 64, 7.0f);
     std::fill_n(outside.get_values(), 64, 7.0f);
 

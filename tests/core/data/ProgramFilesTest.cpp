@@ -26,8 +26,8 @@ class ProgramFiles : public testing::Test
 {
 protected:
     ProgramFiles()
-        : synth_data(std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, nullptr, &notifyer, nullptr, nullptr,
-                                                        nullptr))
+        : synth_data(
+              std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, SynthDataServices{.runtime_notifyer = &notifyer}))
     {
     }
 

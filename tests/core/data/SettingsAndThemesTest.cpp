@@ -28,8 +28,7 @@ protected:
 
     std::unique_ptr<VelkoraSynthData> make()
     {
-        return std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, nullptr, &notifyer, nullptr, nullptr,
-                                                  nullptr);
+        return std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, SynthDataServices{.runtime_notifyer = &notifyer});
     }
 
     VelkoraSynthData& data() { return *synth_data; }

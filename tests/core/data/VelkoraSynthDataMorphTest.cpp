@@ -1,11 +1,14 @@
 #include "data/VelkoraSynthData.h"
 #include "parameters/ChangeParamOverTime.h"
 #include "parameters/Parameter.h"
+#include "parameters/SmoothManager.h"
+#include "parameters/SmoothedParameter.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velkora
@@ -116,7 +119,7 @@ std::vector<std::string> names_of(const std::vector<Parameter*>& parameters)
 class VelkoraSynthDataMorphTest : public test::MessageLoopTest
 {
 protected:
-    VelkoraSynthData master{MASTER_DATA_ID, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    VelkoraSynthData master{MASTER_DATA_ID};
 };
 
 TEST_F(VelkoraSynthDataMorphTest, GroupsHoldTheirMembersInTheSameOrderInMasterAndCopies)
@@ -137,6 +140,31 @@ TEST_F(VelkoraSynthDataMorphTest, GroupsHoldTheirMembersInTheSameOrderInMasterAn
     }
     EXPECT_EQ(expected[MORPH_GROUP_FILTERS].switches.size(), 24u);
     EXPECT_EQ(expected[MORPH_GROUP_FILTERS].integers.size(), 6u);
+}
+
+// The audible morph walks these lists: every member the manager smooths, with
+// the entry its sources hold it at, and nothing in the copies, which are never smoothed.
+TEST_F(VelkoraSynthDataMorphTest, EachGroupListsTheSmootherOfEveryProcessedMember)
+{
+    const std::vector<SmoothedParameter*>& smoothers = master.get_smooth_manager()->get_smoothed_parameters();
+    for (int group = 0; group < MORPH_GROUP_COUNT; ++group)
+    {
+        SCOPED_TRACE(group);
+        const MorphGroup& morph_group = master.get_morph_group(group);
+        const std::vector<Parameter*>& members = morph_group.get_morph_params();
+        std::vector<std::pair<std::size_t, const SmoothedParameter*>> expected;
+        for (std::size_t k = 0; k < members.size(); ++k)
+            for (const SmoothedParameter* smoothed : smoothers)
+                if (&smoothed->get_parameter() == members[k])
+                    expected.emplace_back(k, smoothed);
+        std::vector<std::pair<std::size_t, const SmoothedParameter*>> listed;
+        for (const MorphGroup::SmoothedMember& member : morph_group.get_smoothed_members())
+            listed.emplace_back(member.index, member.smoothed);
+
+        EXPECT_EQ(listed, expected);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(master.get_left_morph_data(group).get_morph_group(group).get_smoothed_members().empty());
+    }
 }
 
 TEST_F(VelkoraSynthDataMorphTest, EachMasterGroupBlendsBetweenItsOwnPairOfCopies)
@@ -188,7 +216,7 @@ TEST_F(VelkoraSynthDataMorphTest, AnOrdinaryChangeEndsTheRampRunningOnThatParame
     cutoff.set_value(0.3f);
 
     EXPECT_EQ(cutoff.get_runtime_info().running_ramp, nullptr);
-    run_message_loop(3 * ChangeParamOverTime::step_ms);
+    run_message_loop(3 * ChangeParamOverTime::STEP_MS);
     EXPECT_FLOAT_EQ(cutoff.get_value(), 0.3f);
 }
 

@@ -162,7 +162,7 @@ class VelkoraSynthDataTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        master = new VelkoraSynthData(MASTER_DATA_ID, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        master = new VelkoraSynthData(MASTER_DATA_ID);
     }
     static void TearDownTestSuite()
     {
@@ -514,7 +514,7 @@ TEST(SharedPopupData, IsOneProcessWideInstanceOutsideAnySynthData)
 
 TEST(VelkoraSynthDataStereo, SwitchingStereoOffDisablesEveryPanWithoutMovingIt)
 {
-    VelkoraSynthData master(MASTER_DATA_ID, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    VelkoraSynthData master(MASTER_DATA_ID);
     const auto& pans = master.get_pan_parameters();
     std::vector<float> values;
     for (std::size_t index = 0; index < pans.size(); ++index)

@@ -122,7 +122,7 @@ TEST_F(SmoothedParameterTest, FirstGlideRisesFromTheRampStartToTheValue)
     smoothed->smooth_value(glide_ms, block_samples);
 
     const auto samples = values();
-    expect_line({samples.begin(), samples.begin() + 4}, LinearRamp::initial_level, 0.5f);
+    expect_line({samples.begin(), samples.begin() + 4}, LinearRamp::INITIAL_LEVEL, 0.5f);
     for (std::size_t i = 3; i < samples.size(); ++i)
         EXPECT_EQ(samples[i], 0.5f);
     EXPECT_EQ(level.get_runtime_info().last_smoothed_value, 0.5f);

@@ -5,9 +5,10 @@
 // smoothed to its plain value per block.
 
 #include "effects/qf_Delay.h"
-#include "voice/EngineBuffers.h"
-#include "voice/OutputFade.h"
-#include "voice/RuntimeInfo.h"
+#include "common/EngineBuffers.h"
+#include "common/OutputFade.h"
+#include "common/RuntimeInfo.h"
+#include "modulators/ENV.h"
 
 #include "StageRigSupport.h"
 
@@ -35,8 +36,9 @@ protected:
 
     OutputStageRig()
     {
-        synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &runtime_info,
-                                                        &buffers, nullptr);
+        synth_data = std::make_unique<VelkoraSynthData>(
+            MASTER_DATA_ID,
+            SynthDataServices{.runtime_notifyer = &notifyer, .runtime_info = &runtime_info, .engine_buffers = &buffers});
         stage = std::make_unique<qf_Delay>(&notifyer, *synth_data, buffers, &fade, synth_data->get_verb(),
                                            synth_data->get_chr(), synth_data->get_sine_table().data(),
                                            synth_data->get_cosine_table().data(),

@@ -3,8 +3,8 @@
 
 #include "eq/EQBank.h"
 #include "eq/EQProcessor.h"
-#include "voice/EngineBuffers.h"
-#include "voice/RuntimeInfo.h"
+#include "common/EngineBuffers.h"
+#include "common/RuntimeInfo.h"
 
 #include "StageRigSupport.h"
 
@@ -37,8 +37,9 @@ protected:
 
     EQRig()
     {
-        synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &runtime_info,
-                                                        &buffers, nullptr);
+        synth_data = std::make_unique<VelkoraSynthData>(
+            MASTER_DATA_ID,
+            SynthDataServices{.runtime_notifyer = &notifyer, .runtime_info = &runtime_info, .engine_buffers = &buffers});
         bank = std::make_unique<EQBank>(&notifyer, *synth_data, synth_data->get_eq(), buffers,
                                         synth_data->get_sine_table().data(), synth_data->get_cosine_table().data(),
                                         synth_data->get_exp_table().data());

@@ -1,6 +1,6 @@
 #include "filters/AnalogFilter.h"
 #include "filters/FilterPair.h"
-#include "filters/SoftShaping.h"
+#include "common/SoftShaping.h"
 
 #include "oscillators/SignalAnalysis.h"
 

@@ -4,8 +4,8 @@
 // oscillator signals, with every parameter smoothed to its plain value per block.
 
 #include "filters/FilterProcessor.h"
-#include "voice/EngineBuffers.h"
-#include "voice/RuntimeInfo.h"
+#include "common/EngineBuffers.h"
+#include "common/RuntimeInfo.h"
 
 #include "StageRigSupport.h"
 
@@ -33,8 +33,9 @@ protected:
 
     FilterRig()
     {
-        synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &runtime_info,
-                                                        &buffers, nullptr);
+        synth_data = std::make_unique<VelkoraSynthData>(
+            MASTER_DATA_ID,
+            SynthDataServices{.runtime_notifyer = &notifyer, .runtime_info = &runtime_info, .engine_buffers = &buffers});
         const float* sine = synth_data->get_sine_table().data();
         const float* cosine = synth_data->get_cosine_table().data();
         const float* exp = synth_data->get_exp_table().data();

@@ -4,7 +4,7 @@
 #include "data/LookupTables.h"
 #include "parameters/RuntimeNotifyer.h"
 #include "parameters/SmoothManager.h"
-#include "voice/RuntimeInfo.h"
+#include "common/RuntimeInfo.h"
 
 #include <gtest/gtest.h>
 

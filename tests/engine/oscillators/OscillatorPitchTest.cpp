@@ -147,7 +147,7 @@ TEST_F(MicroTuning, TheConnectedMasterRetunesEachKeyAndFractionalNotesBlendNeigh
     master.offsets = {{69, 0.5}, {70, 1.0}};
     EXPECT_NEAR(semitones_between(a4, measure(69.0f)), 0.0, 0.001) << "equal temperament until the mode says otherwise";
 
-    state.mode = TuningState::from_master;
+    state.mode = TuningState::FROM_MASTER;
     EXPECT_NEAR(semitones_between(a4, measure(69.0f)), 0.5, 0.001);
     // Halfway between 69 + 0.5 and 70 + 1.
     EXPECT_NEAR(semitones_between(a4, measure(69.5f)), 1.25, 0.001);

@@ -5,8 +5,8 @@
 
 #include "oscillators/MasterOSC.h"
 #include "oscillators/SecondOSC.h"
-#include "voice/EngineBuffers.h"
-#include "voice/RuntimeInfo.h"
+#include "common/EngineBuffers.h"
+#include "common/RuntimeInfo.h"
 
 #include "data/VelkoraSynthData.h"
 #include "parameters/RuntimeNotifyer.h"
@@ -28,8 +28,9 @@ struct OscillatorRig
         notifyer.set_sample_rate(rate);
         notifyer.set_block_size(block);
         buffers.set_block_size(block);
-        synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &runtime_info,
-                                                        &buffers, nullptr);
+        synth_data = std::make_unique<VelkoraSynthData>(
+            MASTER_DATA_ID,
+            SynthDataServices{.runtime_notifyer = &notifyer, .runtime_info = &runtime_info, .engine_buffers = &buffers});
         const float* sine = synth_data->get_sine_table().data();
         master = std::make_unique<MasterOSC>(&notifyer, *synth_data, osc(0), synth_data->get_fm(), buffers, sine);
         for (int index = 1; index < OSCILLATORS; ++index)

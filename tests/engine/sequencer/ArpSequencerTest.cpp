@@ -2,7 +2,7 @@
 // one clock value per block, stretches ending at each step.
 
 #include "sequencer/ArpSequencer.h"
-#include "voice/RuntimeInfo.h"
+#include "common/RuntimeInfo.h"
 
 #include "data/ARPData.h"
 #include "parameters/RuntimeNotifyer.h"

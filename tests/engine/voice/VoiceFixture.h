@@ -4,9 +4,9 @@
 // processor prepares it, with a fake host and a recording MIDI learn router.
 
 #include "modulators/ENV.h"
-#include "voice/EngineBuffers.h"
+#include "common/EngineBuffers.h"
 #include "voice/MidiControllerHandler.h"
-#include "voice/RuntimeInfo.h"
+#include "common/RuntimeInfo.h"
 #include "voice/VelkoraSynthesiserSound.h"
 #include "voice/VelkoraSynthesiserVoice.h"
 #include "voice/VelkoraSynthesizer.h"
@@ -70,8 +70,9 @@ protected:
 
     VoiceTest()
     {
-        synth_data = std::make_unique<VelkoraSynthData>(MASTER_DATA_ID, nullptr, nullptr, &notifyer, &runtime_info,
-                                                        &buffers, nullptr);
+        synth_data = std::make_unique<VelkoraSynthData>(
+            MASTER_DATA_ID,
+            SynthDataServices{.runtime_notifyer = &notifyer, .runtime_info = &runtime_info, .engine_buffers = &buffers});
         voice = new VelkoraSynthesiserVoice(&host, *synth_data, &notifyer, runtime_info, buffers);
         synth = std::make_unique<VelkoraSynthesizer>(synth_data.get(), voice, new VelkoraSynthesiserSound, &router);
         prepare(default_rate, default_block);

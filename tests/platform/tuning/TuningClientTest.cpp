@@ -51,19 +51,19 @@ TEST_F(TuningClientTest, StatePollsOnTheFirstBlockAndThenEveryHundred)
     TuningState state;
     QuarterToneMaster master;
     state.poll();
-    EXPECT_EQ(state.mode.load(), TuningState::equal_temperament);
+    EXPECT_EQ(state.mode.load(), TuningState::EQUAL_TEMPERAMENT);
 
     TuningClient::connect_master(&master);
-    for (int block = 1; block < TuningState::blocks_between_polls; ++block)
+    for (int block = 1; block < TuningState::BLOCKS_BETWEEN_POLLS; ++block)
         state.poll();
-    EXPECT_EQ(state.mode.load(), TuningState::equal_temperament) << "polled too early";
+    EXPECT_EQ(state.mode.load(), TuningState::EQUAL_TEMPERAMENT) << "polled too early";
     state.poll();
-    EXPECT_EQ(state.mode.load(), TuningState::from_master);
+    EXPECT_EQ(state.mode.load(), TuningState::FROM_MASTER);
 
     TuningClient::connect_master(nullptr);
-    for (int block = 0; block < TuningState::blocks_between_polls; ++block)
+    for (int block = 0; block < TuningState::BLOCKS_BETWEEN_POLLS; ++block)
         state.poll();
-    EXPECT_EQ(state.mode.load(), TuningState::equal_temperament);
+    EXPECT_EQ(state.mode.load(), TuningState::EQUAL_TEMPERAMENT);
 }
 }  // namespace
 }  // namespace velkora

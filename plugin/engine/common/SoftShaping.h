@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace velkora
 {
@@ -11,7 +12,7 @@ namespace soft
 {
 // Below this, filter states and outputs become exact zero so that no denormal survives.
 inline constexpr float FLUSH_THRESHOLD = 1e-8f;
-inline constexpr float INV_PI = 0.31830987f;
+inline constexpr float INV_PI = std::numbers::inv_pi_v<float>;
 // Height of the arctangent knee above the hard limit of one.
 inline constexpr float KNEE_GAIN = 1.5f;
 inline constexpr float CLIP_LIMIT = 1.2f;

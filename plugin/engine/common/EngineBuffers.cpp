@@ -1,4 +1,4 @@
-#include "EngineBuffers.h"
+#include "common/EngineBuffers.h"
 
 #include <algorithm>
 

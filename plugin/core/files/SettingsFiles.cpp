@@ -1,11 +1,9 @@
-// Global settings and colour themes: the settings file and the theme files in
-// the data folder.
+#include "files/SettingsFiles.h"
 
-#include "VelkoraSynthData.h"
-
-#include "../files/DataFolder.h"
-#include "../files/SafeFiles.h"
-#include "../files/ThemeFiles.h"
+#include "data/VelkoraSynthData.h"
+#include "files/DataFolder.h"
+#include "files/SafeFiles.h"
+#include "files/ThemeFiles.h"
 
 #include <algorithm>
 
@@ -27,47 +25,56 @@ constexpr const char* MISSING_ORIGINAL = "SAVED AS - MISSING ORIGINAL";
 constexpr int LONGEST_RESTORE_TIME_MS = 60000;
 }  // namespace
 
-juce::File VelkoraSynthData::settings_file()
+SettingsFiles::SettingsFiles(VelkoraSynthData& owner)
+    : data(owner)
+{
+}
+
+juce::File SettingsFiles::settings_file()
 {
     return data_folder().getChildFile(SETTINGS_FILE);
 }
 
-juce::File VelkoraSynthData::themes_folder()
+juce::File SettingsFiles::themes_folder()
 {
     const juce::File folder = data_folder().getChildFile(THEMES_FOLDER);
     folder.createDirectory();
     return folder;
 }
 
-juce::File VelkoraSynthData::theme_file(const juce::String& name)
+juce::File SettingsFiles::theme_file(const juce::String& name)
 {
     return themes_folder().getChildFile(name + THEME_EXTENSION);
 }
 
-void VelkoraSynthData::write_colours(juce::XmlElement& element) const
+void SettingsFiles::write_colours(juce::XmlElement& element) const
 {
-    if (look_and_feel_settings != nullptr)
-        velkora::write_colours(element, look_and_feel_settings->themes);
+    if (const LookAndFeelSettings* look_and_feel = data.get_look_and_feel_settings())
+        velkora::write_colours(element, look_and_feel->themes);
 }
 
-void VelkoraSynthData::read_colours(const juce::XmlElement& element)
+void SettingsFiles::read_colours(const juce::XmlElement& element)
 {
-    if (look_and_feel_settings != nullptr)
-        velkora::read_colours(element, look_and_feel_settings->themes);
+    if (LookAndFeelSettings* look_and_feel = data.get_look_and_feel_settings())
+        velkora::read_colours(element, look_and_feel->themes);
 }
 
-const juce::StringArray& VelkoraSynthData::scan_themes()
+const juce::StringArray& SettingsFiles::scan_themes()
 {
     theme_names = file_names_in(themes_folder(), THEME_PATTERN);
     return theme_names;
 }
 
-juce::String VelkoraSynthData::unique_theme_name(const juce::String& name) const
+juce::String SettingsFiles::unique_theme_name(const juce::String& name) const
 {
-    return unique_name(name, [](const juce::String& candidate) { return theme_file(candidate); });
+    return unique_name(name,
+                       [](const juce::String& candidate)
+                       {
+                           return theme_file(candidate);
+                       });
 }
 
-bool VelkoraSynthData::create_theme(const juce::String& name)
+bool SettingsFiles::create_theme(const juce::String& name)
 {
     if (!is_safe_file_name(name))
         return false;
@@ -80,7 +87,7 @@ bool VelkoraSynthData::create_theme(const juce::String& name)
     return true;
 }
 
-bool VelkoraSynthData::save_theme(const juce::String& name)
+bool SettingsFiles::save_theme(const juce::String& name)
 {
     if (!is_safe_file_name(name))
         return false;
@@ -91,7 +98,7 @@ bool VelkoraSynthData::save_theme(const juce::String& name)
     return write_xml_safely(document, theme_file(name));
 }
 
-bool VelkoraSynthData::load_theme(const juce::String& name)
+bool SettingsFiles::load_theme(const juce::String& name)
 {
     if (!is_safe_file_name(name))
         return false;
@@ -103,14 +110,14 @@ bool VelkoraSynthData::load_theme(const juce::String& name)
     return true;
 }
 
-void VelkoraSynthData::save_settings()
+void SettingsFiles::save_settings()
 {
     if (!data_folder().createDirectory())
         return;
     juce::XmlElement document(SETTINGS_ROOT);
     document.setAttribute(RESTORE_TIME, restore_time_ms);
-    for (const Parameter* parameter : global_parameters)
-        write_parameter(document, *parameter);
+    for (const Parameter* parameter : data.get_global_parameters())
+        ProgramLibrary::write_parameter(document, *parameter);
     document.setAttribute(LAST_THEME, current_theme_name);
     // The process-wide status text is not kept by this build: always empty.
     document.setAttribute(LAST_SAMPLE, juce::String());
@@ -118,21 +125,23 @@ void VelkoraSynthData::save_settings()
     write_xml_safely(document, settings_file());
 }
 
-void VelkoraSynthData::load_settings()
+void SettingsFiles::load_settings()
 {
-    unpack_factory_content_once();
+    data.unpack_factory_content_once();
     const auto document = read_xml(settings_file());
     if (document == nullptr || !document->hasTagName(SETTINGS_ROOT))
         return;
-    restore_time_ms =
-        std::clamp(document->getIntAttribute(RESTORE_TIME, RESTORE_TIME_MS_DEFAULT), 0, LONGEST_RESTORE_TIME_MS);
-    const Parameter* show_values_always = get_show_values_always();
-    for (Parameter* parameter : global_parameters)
+    restore_time_ms = std::clamp(document->getIntAttribute(RESTORE_TIME, RESTORE_TIME_MS_DEFAULT), 0,
+                                 LONGEST_RESTORE_TIME_MS);
+    // LF_1_show_values_always is written with the settings but not read back from them.
+    const LookAndFeelSettings* look_and_feel = data.get_look_and_feel_settings();
+    const Parameter* show_values_always = look_and_feel != nullptr ? &look_and_feel->show_values_always : nullptr;
+    for (Parameter* parameter : data.get_global_parameters())
         if (parameter != show_values_always)
-            read_parameter(*document, *parameter);
-    set_stereo(stereo.get_value() != 0.0f);
+            ProgramLibrary::read_parameter(*document, *parameter);
+    data.set_stereo(data.stereo.get_value() != 0.0f);
     // Recording is never running when an instance starts.
-    record.set_value(0.0f);
+    data.record.set_value(0.0f);
     current_theme_name = document->getStringAttribute(LAST_THEME, {});
     read_colours(*document);
 }

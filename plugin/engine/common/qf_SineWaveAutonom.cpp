@@ -1,15 +1,15 @@
-#include "qf_SineWaveAutonom.h"
+#include "common/qf_SineWaveAutonom.h"
 
-#include "SineTable.h"
+#include "common/EngineMath.h"
+#include "common/SineTable.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace velkora
 {
 namespace
 {
-constexpr double two_pi = 2.0 * std::numbers::pi;
+constexpr double TWO_PI = engine_math::TWO_PI;
 }
 
 qf_SineWaveAutonom::qf_SineWaveAutonom(RuntimeNotifyer* runtime_notifyer, const float* sine, double hz,
@@ -33,21 +33,21 @@ void qf_SineWaveAutonom::set_frequency(double hz)
 
 void qf_SineWaveAutonom::recompute()
 {
-    increment = frequency / sample_rate * two_pi;
+    increment = frequency / sample_rate * TWO_PI;
 }
 
 float qf_SineWaveAutonom::tick()
 {
     wrapped = false;
     phase += increment;
-    if (phase - wrap_origin > two_pi)
+    if (phase - wrap_origin > TWO_PI)
     {
         wrapped = true;
-        phase -= two_pi;
+        phase -= TWO_PI;
         // Guard: an increment beyond a full turn (the FM at low rates) must not
         // let the phase grow.
-        if (phase - wrap_origin > two_pi)
-            phase = wrap_origin + std::fmod(phase - wrap_origin, two_pi);
+        if (phase - wrap_origin > TWO_PI)
+            phase = wrap_origin + std::fmod(phase - wrap_origin, TWO_PI);
     }
     last_value = sine_table_at(sine_table, phase);
     return last_value;

@@ -1,4 +1,4 @@
-#include "OutputFade.h"
+#include "common/OutputFade.h"
 
 #include <algorithm>
 

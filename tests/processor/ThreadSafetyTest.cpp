@@ -1,0 +1,109 @@
+// Host automation on an audio thread against ramps and morphs on the message
+// thread, as a host and the editor drive them at once. It checks the sound
+// goes on; the ThreadSanitizer build (VELKORA_TSAN) is what checks the sharing.
+#include "VelkoraAudioProcessor.h"
+#include "data/VelkoraSynthData.h"
+#include "parameters/ChangeParamOverTime.h"
+#include "parameters/Parameter.h"
+#include "support/MessageLoop.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace velkora
+{
+namespace
+{
+constexpr double sample_rate = 48000.0;
+constexpr int block_frames = 256;
+constexpr int audio_blocks = 600;  // 3.2 s of audio
+constexpr int middle_c = 60;
+constexpr int ramp_ms = 100;
+constexpr int message_slice_ms = 2;
+
+// A host transport that stands still, as most hosts report between songs.
+class StoppedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return PositionInfo{}; }
+};
+
+class ThreadSafetyTest : public test::MessageLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        test::MessageLoopTest::SetUp();
+        processor.setPlayHead(&play_head);
+        processor.setRateAndBufferSizeDetails(sample_rate, block_frames);
+        processor.prepareToPlay(sample_rate, block_frames);
+    }
+    void TearDown() override { processor.setPlayHead(nullptr); }
+
+    test::TemporaryHome home;
+    StoppedPlayHead play_head;
+    VelkoraAudioProcessor processor;
+};
+
+TEST_F(ThreadSafetyTest, HostAutomationOnTheAudioThreadMeetsRampsAndMorphsOnTheMessageThread)
+{
+    VelkoraSynthData& data = *processor.get_synth_data();
+    const int host_count = processor.getNumParameters();
+    ASSERT_GT(host_count, 0);
+
+    std::atomic<bool> audio_done{false};
+    float loudest_late = 0.0f;
+    bool all_finite = true;
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, block_frames);
+            for (int block = 0; block < audio_blocks; ++block)
+            {
+                juce::MidiBuffer midi;
+                if (block % 100 == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, middle_c + block / 100, 0.8f), 0);
+                // Automation sweeps the host list, away from the volume's extremes.
+                const int index = (block * 7) % host_count;
+                processor.setParameter(index, 0.25f + 0.5f * static_cast<float>(block % 3) / 2.0f);
+                processor.processBlock(buffer, midi);
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    for (int frame = 0; frame < block_frames; ++frame)
+                    {
+                        const float sample = buffer.getSample(channel, frame);
+                        all_finite = all_finite && std::isfinite(sample);
+                        if (block >= audio_blocks - 100)
+                            loudest_late = std::max(loudest_late, std::abs(sample));
+                    }
+            }
+            audio_done = true;
+        });
+
+    int round = 0;
+    while (!audio_done)
+    {
+        const int group = round % MORPH_GROUP_COUNT;
+        data.set_morph_position(group, static_cast<float>(round % 10) / 10.0f, true);
+        if (round % 5 == 0)
+            data.copy_to_morph_side(group, round % 10 == 0, true);
+        if (round % 7 == 0)
+            ChangeParamOverTime::start_ramp(data.get_flt(0).cutoff, (round % 14 == 0) ? 0.8f : 0.4f, ramp_ms);
+        if (round % 11 == 0)
+            data.remorph_all_smoothly();
+        run_message_loop(message_slice_ms);
+        ++round;
+    }
+    audio.join();
+    run_message_loop(ramp_ms);
+
+    EXPECT_TRUE(all_finite);
+    // The last note is still held: the sound went on through all of it.
+    EXPECT_GT(loudest_late, 0.001f);
+    EXPECT_GT(round, 10);
+}
+}  // namespace
+}  // namespace velkora
