@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/ParameterListener.h"
+#include "parameters/RelaxedAtomic.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,7 +16,9 @@ class SmoothedParameter;
 
 // One of the four morph groups: blends its float members between a left and a
 // right program and takes switches and integers from the selected side. Edits
-// of the master's members are written back into both sides.
+// of the master's members are written back into both sides. The message
+// thread morphs and remorphs (timer) under the morph lock; the audio thread
+// only reads the morph amount and the members' values.
 class MorphGroup : private juce::Timer, public ParameterListener
 {
 public:
@@ -77,7 +80,8 @@ private:
     MorphGroup* left_source = nullptr;
     MorphGroup* right_source = nullptr;
     std::vector<Parameter*> morph_params;
-    float morph_amount = 0.0f;
+    // Set on the message thread under the morph lock, read by the audio thread's smoothing.
+    RelaxedAtomic<float> morph_amount{0.0f};
     std::vector<Parameter*> switch_params;
     bool use_right_side = false;
     std::vector<Parameter*> int_params;

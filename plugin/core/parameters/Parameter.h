@@ -103,7 +103,9 @@ public:
     void remove_listener(ParameterListener* listener);
 
     // Notifications skip this listener: set it around a write made on its behalf.
-    ParameterListener* ignore_listener = nullptr;
+    // Atomic because host automation sets it on the audio thread while the
+    // message thread may be notifying the same parameter's listeners.
+    RelaxedAtomic<ParameterListener*> ignore_listener{nullptr};
 
     const ParameterInfo& get_info() const { return *info; }
     ParameterInfo& get_info() { return *info; }
