@@ -1,6 +1,7 @@
 #include "data/MorphGroup.h"
 
 #include "parameters/Parameter.h"
+#include "parameters/SmoothedParameter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,6 +81,25 @@ void MorphGroup::collect_smoothed_members()
     for (std::size_t k = 0; k < morph_params.size(); ++k)
         if (SmoothedParameter* smoothed = morph_params[k]->get_runtime_info().smoothed_parameter)
             smoothed_members.push_back({smoothed, k});
+}
+
+void MorphGroup::smooth_members(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
+                                float glide_ms) const
+{
+    if (left_source == nullptr || right_source == nullptr)
+        return;
+    const float position = morph_amount;
+    const std::vector<Parameter*>& left = left_source->get_morph_params();
+    const std::vector<Parameter*>& right = right_source->get_morph_params();
+    for (const SmoothedMember& member : smoothed_members)
+    {
+        SmoothedParameter& smoothed = *member.smoothed;
+        if (!smoothed.get_parameter().get_runtime_info().enabled || member.index >= left.size()
+            || member.index >= right.size())
+            continue;
+        smoothed.smooth_morph(stop_glide, use_buffer, glide_ms, morph_buffer, position, *left[member.index],
+                              *right[member.index], num_samples);
+    }
 }
 
 void MorphGroup::stop_listening()

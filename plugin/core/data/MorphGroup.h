@@ -45,6 +45,10 @@ public:
     // have a smoother, so that the audible morph never searches. Each smoother
     // only touches its own buffers and parameter, so their order is free.
     void collect_smoothed_members();
+    // Once per block, on the audio thread: the audible morph of the smoothed
+    // members between the two sides, following the morph buffer when asked.
+    void smooth_members(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
+                        float glide_ms) const;
 
     void set_sources(MorphGroup* left, MorphGroup* right, float morph_amount, bool use_right_side);
 

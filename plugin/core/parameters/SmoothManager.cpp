@@ -1,6 +1,5 @@
 #include "parameters/SmoothManager.h"
 
-#include "data/MorphGroup.h"
 #include "parameters/Parameter.h"
 #include "parameters/SmoothedParameter.h"
 
@@ -23,28 +22,6 @@ void SmoothManager::remove(SmoothedParameter* smoothed)
 {
     smoothed_parameters.erase(std::remove(smoothed_parameters.begin(), smoothed_parameters.end(), smoothed),
                               smoothed_parameters.end());
-}
-
-// Uses only the group's inline accessors, so the parameter layer links without the morph system.
-void SmoothManager::smooth_morph_group(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
-                                       float glide_ms, const MorphGroup& group)
-{
-    const MorphGroup* left_group = group.get_left_source();
-    const MorphGroup* right_group = group.get_right_source();
-    if (left_group == nullptr || right_group == nullptr)
-        return;
-    const float position = group.get_morph_amount();
-    const std::vector<Parameter*>& left = left_group->get_morph_params();
-    const std::vector<Parameter*>& right = right_group->get_morph_params();
-    for (const MorphGroup::SmoothedMember& member : group.get_smoothed_members())
-    {
-        SmoothedParameter& smoothed = *member.smoothed;
-        if (!smoothed.get_parameter().get_runtime_info().enabled || member.index >= left.size()
-            || member.index >= right.size())
-            continue;
-        smoothed.smooth_morph(stop_glide, use_buffer, glide_ms, morph_buffer, position, *left[member.index],
-                              *right[member.index], num_samples);
-    }
 }
 
 void SmoothManager::smooth_morph_members(bool stop_glide, bool use_buffer, const float* morph_buffer,

@@ -6,7 +6,6 @@
 
 namespace velkora
 {
-class MorphGroup;
 class Parameter;
 class SmoothedParameter;
 
@@ -22,12 +21,9 @@ public:
     void remove(SmoothedParameter* smoothed);
     const std::vector<SmoothedParameter*>& get_smoothed_parameters() const { return smoothed_parameters; }
 
-    // Once per block and morph group: the audible morph of the group's smoothed
-    // members (see MorphGroup::collect_smoothed_members).
-    void smooth_morph_group(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
-                            float glide_ms, const MorphGroup& group);
-    // The same for any member list, searched for each smoother: entry k of
-    // members blends entry k of left and right.
+    // The audible morph of any member list, searched for each smoother: entry k
+    // of members blends entry k of left and right. The morph groups keep their
+    // own list instead (MorphGroup::smooth_members).
     void smooth_morph_members(bool stop_glide, bool use_buffer, const float* morph_buffer, int num_samples,
                               float glide_ms, float position, const std::vector<Parameter*>& members,
                               const std::vector<Parameter*>& left, const std::vector<Parameter*>& right);

@@ -468,7 +468,8 @@ void VelkoraSynthesiserVoice::render_chunk(juce::AudioBuffer<float>& buffer, int
 void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool stop_glide, float glide_ms, int start,
                                                   int count)
 {
-    SmoothManager* manager = synth_data.get_smooth_manager();
+    // Only the master morphs; its copies hold the sides.
+    const bool smooths_morphs = synth_data.is_master();
     for (int index = 0; index < MFO_COUNT; ++index)
     {
         LFOData& mfo_data = synth_data.get_mfo(index);
@@ -476,9 +477,9 @@ void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool stop_glide,
         mfo_data.phase_smoothed.smooth_value(glide_ms, count);
         float* mfo_output = buffers.write(EngineBuffers::MFO_OUTPUTS, index);
         mfos[static_cast<std::size_t>(index)]->process(mfo_output, start, count);
-        if (manager != nullptr)
-            manager->smooth_morph_group(stop_glide, synth_data.is_morph_modulated[index].get_value_as_bool(),
-                                        mfo_output, count, glide_ms, synth_data.get_morph_group(index));
+        if (smooths_morphs)
+            synth_data.get_morph_group(index).smooth_members(
+                stop_glide, synth_data.is_morph_modulated[index].get_value_as_bool(), mfo_output, count, glide_ms);
 
         if (!audible || index >= LFO_COUNT)
             continue;

@@ -196,7 +196,7 @@ TEST_F(MorphGroupTest, SmoothMorphGroupBlendsOnlyEnabledMembers)
     std::fill_n(outside.get_values(), 64, 7.0f);
 
     // No glide time: the ramps land at once.
-    manager.smooth_morph_group(false, false, nullptr, 64, 0.0f, master.group);
+    master.group.smooth_members(false, false, nullptr, 64, 0.0f);
     EXPECT_NEAR(level.get_values()[63], 0.4f, 1e-6f);
     EXPECT_EQ(pan.get_values()[63], 7.0f);
     EXPECT_EQ(outside.get_values()[63], 7.0f);
