@@ -8,12 +8,15 @@ cd "$root"
 
 bash scripts/install_dependencies.sh
 
+# The editor's tests need an X server: every CTest run gets its own Xvfb.
+XVFB=(xvfb-run -a -s "-screen 0 2560x1600x24 -nolisten tcp")
+
 bash scripts/build.sh build
-(cd build && ctest --output-on-failure -j2 --timeout 600)
+(cd build && "${XVFB[@]}" ctest --output-on-failure -j2 --timeout 600)
 
 bash scripts/build.sh build-sanitize -DVELKORA_SANITIZE=ON -DVELKORA_BUILD_BENCHMARKS=OFF
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j2 --timeout 900)
+  "${XVFB[@]}" ctest --output-on-failure -j2 --timeout 900)
 
 # Host automation against message-thread ramps and morphs under ThreadSanitizer:
 # only the processor's tests are built in this tree, and only the thread tests run.

@@ -3,8 +3,6 @@
 #include "data/VelkoraSynthData.h"
 #include "parameters/Parameter.h"
 
-#include <juce_events/juce_events.h>
-
 #include <algorithm>
 
 namespace velkora
@@ -47,15 +45,25 @@ void MidiLearnRouter::clear_learn()
 
 void MidiLearnRouter::clear_highlights()
 {
+    highlight_clear_pending.store(false);
     if (highlighted_components.empty())
         return;
     if (LearnHighlight* mark = look_and_feel.load())
-    {
-        const juce::MessageManagerLock lock;
         for (juce::Component* component : highlighted_components)
             mark->clear_highlighted_component(component);
-    }
     highlighted_components.clear();
+}
+
+void MidiLearnRouter::refresh_highlights()
+{
+    // A target chosen since the controller was learned keeps its highlight.
+    if (highlight_clear_pending.exchange(false) && target.load() == nullptr)
+        clear_highlights();
+}
+
+void MidiLearnRouter::forget_highlights()
+{
+    clear_highlights();
 }
 
 void MidiLearnRouter::highlight(juce::Component* component)
@@ -64,10 +72,7 @@ void MidiLearnRouter::highlight(juce::Component* component)
         return;
     highlighted_components.push_back(component);
     if (LearnHighlight* mark = look_and_feel.load())
-    {
-        const juce::MessageManagerLock lock;
         mark->set_highlighted_component(component);
-    }
 }
 
 void MidiLearnRouter::toggle_learn()
@@ -103,7 +108,10 @@ bool MidiLearnRouter::learn_controller(int number)
     const bool assigned = first->get_midi_control().assign(number, nullptr, &processor);
     if (second != nullptr)
         second->get_midi_control().assign(number, first, &processor);
-    clear_learn();
+    forget_targets();
+    // Usually the audio thread: the highlight is the message thread's, and the
+    // editor's next refresh clears it.
+    highlight_clear_pending.store(true);
     waiting_for_target.store(true);
     return assigned;
 }

@@ -17,7 +17,7 @@ class Parameter;
 class VelkoraSynthData;
 
 // How the editor marks the learn target; the look and feel implements it.
-// The router calls both with the message manager locked; they repaint the component.
+// Called on the message thread; they repaint the component.
 class LearnHighlight
 {
 public:
@@ -29,7 +29,8 @@ public:
 
 // MIDI learn for one processor: the learn state, the controls that hold an
 // assignment and the highlighted target. The editor chooses targets on the
-// main thread; controller messages arrive on the audio thread.
+// message thread, which alone touches the highlight; controller messages
+// arrive on the audio thread, which only marks the highlight for clearing.
 class MidiLearnRouter : public MidiControllerHandler, public AssignedControlList
 {
 public:
@@ -53,8 +54,12 @@ public:
     Parameter* learn_target() const { return target.load(); }
     Parameter* second_learn_target() const { return second_target.load(); }
     bool is_waiting_for_target() const { return waiting_for_target.load(); }
-    // Assigns the number to the target(s); false without a target.
+    // Assigns the number to the target(s); false without a target. Any thread.
     bool learn_controller(int number);
+    // Message thread, on the editor's tick: clears a highlight whose controller was learned.
+    void refresh_highlights();
+    // Message thread, when the editor closes: no highlighted component survives it.
+    void forget_highlights();
 
     void handle_controller(int channel, int number, int value) override;
 
@@ -78,6 +83,7 @@ private:
     std::atomic<bool> waiting_for_target{false};
     std::atomic<Parameter*> target{nullptr};
     std::atomic<Parameter*> second_target{nullptr};
+    std::atomic<bool> highlight_clear_pending{false};
     std::vector<juce::Component*> highlighted_components;
     std::vector<MIDIControl*> assigned_controls;
 };

@@ -15,6 +15,11 @@
 #include "voice/VelkoraSynthesiserVoice.h"
 #include "voice/VelkoraSynthesizer.h"
 
+#include "UiLookAndFeel.h"
+#include "Velkora_Ui_Mainwindow.h"
+#include "Velkora_Ui_Refresher.h"
+#include "Velkora_Ui_SegmentedMeter.h"
+
 namespace velkora
 {
 namespace
@@ -39,7 +44,7 @@ VelkoraAudioProcessor::VelkoraAudioProcessor()
 {
     install_crash_log();
 
-    // The look and feel comes with the editor.
+    // The look and feel comes with the first editor.
     runtime_info = std::make_unique<RuntimeInfo>();
     engine_buffers = std::make_unique<EngineBuffers>(INITIAL_ENGINE_BLOCK);
 
@@ -66,6 +71,9 @@ VelkoraAudioProcessor::VelkoraAudioProcessor()
 
 VelkoraAudioProcessor::~VelkoraAudioProcessor()
 {
+    // Its owner deletes the editor first; the look and feel and refresher outlive it.
+    jassert(getActiveEditor() == nullptr);
+    release_editor_objects();
     // Controllers let go of their parameters; the next instance reads the assignments back.
     midi_learn_router->send_clearing_feedback();
     save_midi_patch(midi_patch_file(), *synth_data);
@@ -241,13 +249,56 @@ void VelkoraAudioProcessor::read_play_position()
 
 juce::AudioProcessorEditor* VelkoraAudioProcessor::createEditor()
 {
-    return nullptr;
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (look_and_feel == nullptr)
+    {
+        look_and_feel = std::make_unique<UiLookAndFeel>(*synth_data);
+        midi_learn_router->set_highlight(look_and_feel.get());
+    }
+    if (refresher == nullptr)
+        refresher = std::make_unique<Velkora_Ui_Refresher>(*this, *look_and_feel, *midi_learn_router, *synth_data,
+                                                           *voice);
+    return new Velkora_Ui_Mainwindow(*this, *refresher);
 }
 
 bool VelkoraAudioProcessor::hasEditor() const
 {
-    // The editor window is not part of this build yet.
-    return false;
+    return true;
+}
+
+void VelkoraAudioProcessor::set_output_meter(Velkora_Ui_SegmentedMeter* meter)
+{
+    const juce::SpinLock::ScopedLockType lock(meter_lock);
+    output_meter = meter;
+}
+
+void VelkoraAudioProcessor::feed_output_meter(const float* samples, int count)
+{
+    const juce::SpinLock::ScopedTryLockType lock(meter_lock);
+    if (lock.isLocked() && output_meter != nullptr)
+        output_meter->process_samples(samples, count);
+}
+
+void VelkoraAudioProcessor::release_editor_objects()
+{
+    if (look_and_feel == nullptr && refresher == nullptr)
+        return;
+    // Components and timers belong to the message thread; none of these has a window.
+    const auto release = [this]
+    {
+        refresher.reset();
+        midi_learn_router->set_highlight(nullptr);
+        look_and_feel.reset();
+    };
+    // Our owner may hold the message-manager lock already; then we act for the message thread.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->currentThreadHasLockedMessageManager())
+    {
+        release();
+        return;
+    }
+    const juce::MessageManagerLock lock;
+    release();
 }
 
 int VelkoraAudioProcessor::getNumPrograms()

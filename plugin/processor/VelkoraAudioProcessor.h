@@ -25,6 +25,9 @@ class VelkoraSynthData;
 class VelkoraSynthesiserSound;
 class VelkoraSynthesiserVoice;
 class VelkoraSynthesizer;
+class UiLookAndFeel;
+class Velkora_Ui_Refresher;
+class Velkora_Ui_SegmentedMeter;
 
 // Shared by every instance in the process: the last status text of the editor.
 struct StatusText
@@ -110,6 +113,13 @@ public:
 
     const juce::AudioPlayHead::CurrentPositionInfo& get_play_position() const override { return play_position; }
     bool is_oscilloscope_open() const override { return false; }
+    // Audio thread: skipped while the editor holds the meter lock.
+    void feed_output_meter(const float* samples, int count) override;
+    // Message thread: the editor's meter, or null when it closes.
+    void set_output_meter(Velkora_Ui_SegmentedMeter* meter);
+    // Null until the first editor.
+    UiLookAndFeel* get_look_and_feel() const { return look_and_feel.get(); }
+    Velkora_Ui_Refresher* get_refresher() const { return refresher.get(); }
 
     // Controller feedback for the MIDI output, through the collector.
     void send_feedback_message(const juce::MidiMessage& message) override;
@@ -136,6 +146,7 @@ private:
     void read_play_position();
     void report_value(const Parameter& parameter);
     void report_modulation(const Parameter& parameter);
+    void release_editor_objects();
 
     std::unique_ptr<RuntimeInfo> runtime_info;
     std::unique_ptr<EngineBuffers> engine_buffers;
@@ -149,6 +160,13 @@ private:
     TuningState tuning_state;
     bool prepared_once = false;
     bool preparing = false;
+
+    // The editor's look and feel and clock: made with the first editor on the
+    // message thread and kept, so settings and colours survive reopening.
+    std::unique_ptr<UiLookAndFeel> look_and_feel;
+    std::unique_ptr<Velkora_Ui_Refresher> refresher;
+    juce::SpinLock meter_lock;
+    Velkora_Ui_SegmentedMeter* output_meter = nullptr;
 
     juce::SharedResourcePointer<StatusText> status_text;
     ENVData& shared_envelope_data;

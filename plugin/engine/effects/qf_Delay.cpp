@@ -105,8 +105,8 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
         if (stereo)
             right[i] = limit(v * right[i]);
     }
-    // Seam: the output meter receives the left channel here, under the
-    // processor's meter lock.
+    if (meter_feed != nullptr)
+        meter_feed->feed_output_meter(left, count);
 
     fold_to_outputs(left, right, count, stereo, two_outputs);
     // Seam: with the oscilloscope open, it receives the final output and the

@@ -4,6 +4,8 @@
 #include "effects/qf_Chorus.h"
 #include "effects/qf_Reverb.h"
 
+#include "common/OutputMeterFeed.h"
+
 #include "parameters/RuntimeNotifyer.h"
 #include "parameters/Smoother.h"
 
@@ -71,6 +73,9 @@ public:
     // loop is the user's material and survives.
     void finish_stop();
 
+    // Set before processing starts; null sends nothing.
+    void set_meter_feed(OutputMeterFeed* feed) { meter_feed = feed; }
+
     ENV& get_amp_env() const { return *amp_env; }
     // Consecutive silent output samples; saturates instead of overflowing.
     int get_silence_counter() const { return silence_counter; }
@@ -137,5 +142,6 @@ private:
     float reverb_width = -1.0f;
 
     int silence_counter = 0;
+    OutputMeterFeed* meter_feed = nullptr;
 };
 }  // namespace velkora

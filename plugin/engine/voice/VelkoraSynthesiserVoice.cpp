@@ -48,6 +48,7 @@ VelkoraSynthesiserVoice::VelkoraSynthesiserVoice(VoiceHost* voice_host, VelkoraS
     eq = std::make_unique<EQBank>(notifyer, synth, synth.get_eq(), engine_buffers, sine, cosine, exp);
     output_stage = std::make_unique<qf_Delay>(notifyer, synth, engine_buffers, &output_fade, synth.get_verb(),
                                               synth.get_chr(), sine, cosine, exp);
+    output_stage->set_meter_feed(host);
     master_osc = std::make_unique<MasterOSC>(notifyer, synth, synth.get_osc(MasterOSC::INDEX), synth.get_fm(),
                                              engine_buffers, sine);
     for (int index = 1; index < OSCILLATOR_COUNT; ++index)

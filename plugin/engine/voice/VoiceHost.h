@@ -1,11 +1,14 @@
 #pragma once
 
+#include "common/OutputMeterFeed.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace velkora
 {
-// What the voice needs from the audio processor, which implements it.
-class VoiceHost
+// What the voice needs from the audio processor, which implements it; the
+// output stage feeds the processor's level meter.
+class VoiceHost : public OutputMeterFeed
 {
 public:
     virtual ~VoiceHost() = default;

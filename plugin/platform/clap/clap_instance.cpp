@@ -168,6 +168,8 @@ ClapInstance::ClapInstance(const clap_host_t* clap_host, const clap_plugin_descr
 
 ClapInstance::~ClapInstance()
 {
+    // A host may destroy us with the editor open: the editor goes first, on the message thread.
+    gui.reset();
     deactivate();
     if (processor != nullptr)
     {
@@ -210,6 +212,8 @@ bool ClapInstance::init()
     use_output_layout(*processor);
     processor->setPlayHead(&play_head);
     processor->addListener(this);
+    if (processor->hasEditor())
+        gui = std::make_unique<ClapGui>(*processor, host);
     return true;
 }
 
@@ -426,6 +430,8 @@ void ClapInstance::audioProcessorChanged(juce::AudioProcessor*, const ChangeDeta
 
 void ClapInstance::on_main_thread()
 {
+    if (gui != nullptr)
+        gui->on_main_thread();
     const std::uint32_t rescan = pending_rescan.exchange(0);
     if (rescan != 0 && host_params != nullptr && host_params->rescan != nullptr)
         host_params->rescan(host, rescan);
@@ -445,7 +451,10 @@ const void* ClapInstance::extension(const char* id) const
         return &note_ports_extension;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0)
         return &state_extension;
-    // The editor's CLAP_EXT_GUI joins here, built on audio_processor() and clap_host().
+    if (gui != nullptr && std::strcmp(id, CLAP_EXT_GUI) == 0)
+        return ClapGui::gui_extension();
+    if (gui != nullptr && std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return ClapGui::timer_extension();
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event_translation.h"
+#include "gui_extension.h"
 #include "legacy_parameters.h"
 #include "parameter_reports.h"
 #include "processor_extensions.h"
@@ -34,6 +35,8 @@ public:
     // For extensions (main thread unless the CLAP call says otherwise).
     juce::AudioProcessor* audio_processor() const { return processor.get(); }
     const clap_host_t* clap_host() const { return host; }
+    // Null when the processor has no editor.
+    ClapGui* editor_gui() const { return gui.get(); }
 
     // params
     std::uint32_t parameter_count() const;
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     ProcessorExtensions* extensions = nullptr;  // the processor, when it offers them
     std::unique_ptr<LegacyParameters> parameters;
+    std::unique_ptr<ClapGui> gui;
     int parameter_total = 0;
     bool produces_midi = false;
 

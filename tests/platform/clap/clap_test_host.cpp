@@ -25,6 +25,8 @@ struct IsolatedEnvironment
         if (::mkdtemp(folder.data()) == nullptr)
             folder.clear();
         ::setenv("HOME", folder.empty() ? "/nonexistent" : folder.c_str(), 1);
+        if (const char* display = std::getenv("DISPLAY"))
+            started_display = display;
         ::unsetenv("DISPLAY");
     }
     ~IsolatedEnvironment()
@@ -34,8 +36,17 @@ struct IsolatedEnvironment
             std::filesystem::remove_all(folder, ignored);
     }
     std::string folder;
+    std::string started_display;
 } isolated_environment;
 }  // namespace
+
+bool restore_display()
+{
+    if (isolated_environment.started_display.empty())
+        return false;
+    ::setenv("DISPLAY", isolated_environment.started_display.c_str(), 1);
+    return true;
+}
 
 std::string plugin_path()
 {

@@ -178,4 +178,7 @@ struct MemoryInputStream
 };
 
 std::string plugin_path();
+// Tests run without a display; an editor test gives back the one the process
+// started with, and answers false when there was none.
+bool restore_display();
 }  // namespace wrapper_test
