@@ -100,10 +100,13 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
     corner = std::make_unique<juce::ResizableCornerComponent>(this, &constrainer);
     addAndMakeVisible(*corner);
 
+    drawn_themes = look_and_feel.get_themes();
     refresher.main_window = this;
     look_and_feel.set_main_window(this);
     audio_processor.set_output_meter(meter.get());
 
+    // Children's pointer events too: the tooltips follow the pointer over the whole window.
+    addMouseListener(this, true);
     update_tooltip_window(false);
     apply_slider_handling(*this);
     const float factor = synth_data.ui_scale_factor.get_value();
@@ -122,6 +125,7 @@ Velkora_Ui_Mainwindow::~Velkora_Ui_Mainwindow()
     refresher.clear();
     close_all_editors();
     audio_processor.set_output_meter(nullptr);
+    removeMouseListener(this);
     // No pointer to a component of this window may outlive it.
     midi_learn_router.forget_highlights();
     tooltip_window.reset();
@@ -144,6 +148,12 @@ void Velkora_Ui_Mainwindow::refresh()
 {
     // A controller learned on the audio thread leaves its highlight to us.
     midi_learn_router.refresh_highlights();
+    if (!(look_and_feel.get_themes() == drawn_themes))
+    {
+        drawn_themes = look_and_feel.get_themes();
+        look_and_feel.apply_theme_colours();
+        repaint();
+    }
 }
 
 void Velkora_Ui_Mainwindow::paint(juce::Graphics& g)
@@ -222,6 +232,10 @@ void Velkora_Ui_Mainwindow::update_size()
         }
     }
     setSize(juce::roundToInt(width), juce::roundToInt(height));
+    // At the limit the size stays and resized() is not called: the factor must
+    // still come back, or presses beyond the limit would pile up.
+    if (getHeight() > 0)
+        synth_data.ui_scale_factor.set_value(static_cast<float>(getHeight()) / layout::DESIGN_HEIGHT);
 }
 
 void Velkora_Ui_Mainwindow::change_scale(float step)
@@ -298,9 +312,31 @@ void Velkora_Ui_Mainwindow::modifierKeysChanged(const juce::ModifierKeys& modifi
     }
 }
 
+void Velkora_Ui_Mainwindow::mouseEnter(const juce::MouseEvent&)
+{
+    if (!pointer_inside)
+    {
+        pointer_inside = true;
+        update_tooltip_window(false);
+    }
+}
+
+void Velkora_Ui_Mainwindow::mouseExit(const juce::MouseEvent&)
+{
+    // Moving between children exits one and enters the next; only leaving the window counts.
+    if (pointer_inside && !isMouseOver(true))
+    {
+        pointer_inside = false;
+        update_tooltip_window(false);
+    }
+}
+
 void Velkora_Ui_Mainwindow::update_tooltip_window(bool fast)
 {
-    if (synth_data.show_tooltips.get_value_as_bool())
+    // A tooltip window asks the windowing system where the pointer is several
+    // times a second: it exists only while the pointer is over the editor, so
+    // an open editor nobody touches costs next to nothing.
+    if (synth_data.show_tooltips.get_value_as_bool() && (pointer_inside || fast))
     {
         if (tooltip_window == nullptr)
         {

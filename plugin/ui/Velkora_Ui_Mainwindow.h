@@ -40,7 +40,8 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     bool keyStateChanged(bool) override { return false; }
     void modifierKeysChanged(const juce::ModifierKeys& modifiers) override;
-    void mouseEnter(const juce::MouseEvent&) override {}
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
 
     void handleAsyncUpdate() override;
     void buttonClicked(juce::Button*) override {}
@@ -70,6 +71,8 @@ private:
 
     VelkoraAudioProcessor& audio_processor;
     juce::ComponentBoundsConstrainer constrainer;
+    // The colours last drawn: a theme loaded or edited since shows on the next tick.
+    SectionThemes drawn_themes;
 
     std::vector<std::unique_ptr<juce::Label>> captions;
     std::unique_ptr<juce::Label> logo;
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<juce::MidiKeyboardComponent> keyboard;
     std::unique_ptr<juce::ResizableCornerComponent> corner;
     std::unique_ptr<juce::TooltipWindow> tooltip_window;
+    bool pointer_inside = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Velkora_Ui_Mainwindow)
 };

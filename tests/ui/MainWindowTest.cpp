@@ -67,6 +67,20 @@ TEST_F(MainWindowTest, PaintsEverySectionInItsThemeAtEveryScale)
     }
 }
 
+// The keyboard's separators take the background set's area colour.
+TEST_F(MainWindowTest, AThemeLoadedLaterShowsOnTheNextRefresh)
+{
+    const int keyboard_separator = juce::MidiKeyboardComponent::keySeparatorLineColourId;
+    ASSERT_TRUE(data().load_theme("DARK"));
+    processor->get_refresher()->timerCallback();
+    ASSERT_TRUE(data().load_theme("LIGHT1"));
+    const juce::Colour background =
+        theme_colour(look_and_feel(), SectionThemes::SECTION_BACKGROUND, SectionTheme::AREA_COLOUR);
+    ASSERT_NE(look_and_feel().findColour(keyboard_separator), background) << "the themes should differ";
+    processor->get_refresher()->timerCallback();
+    EXPECT_EQ(look_and_feel().findColour(keyboard_separator), background);
+}
+
 TEST_F(MainWindowTest, LaysOutChildrenInProportionAndShowsTheKeyboardFromC1)
 {
     editor->setSize(layout::DESIGN_WIDTH, layout::DESIGN_HEIGHT);
@@ -98,6 +112,13 @@ protected:
     }
 
     void press(const juce::KeyPress& key) { editor->getPeer()->handleKeyPress(key); }
+
+    void move_pointer_to(juce::Point<float> position)
+    {
+        editor->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
 };
 
 TEST_F(MainWindowOnDesktopTest, CtrlPlusAndMinusScaleTheWindowWithinTheDisplay)
@@ -121,6 +142,24 @@ TEST_F(MainWindowOnDesktopTest, CtrlPlusAndMinusScaleTheWindowWithinTheDisplay)
     EXPECT_LE(editor->getWidth(), user_area.getWidth());
     EXPECT_NEAR(static_cast<float>(editor->getWidth()) / static_cast<float>(editor->getHeight()), layout::DESIGN_RATIO,
                 0.01f);
+    // Presses beyond the limit do not pile up: one step back shrinks at once.
+    const int largest = editor->getHeight();
+    press(juce::KeyPress('-', juce::ModifierKeys::ctrlModifier, '-'));
+    EXPECT_LT(editor->getHeight(), largest);
+}
+
+// The tooltip window polls the pointer: it lives only while the pointer is over the editor.
+TEST_F(MainWindowOnDesktopTest, TooltipsFollowThePointerIntoAndOutOfTheWindow)
+{
+    ASSERT_TRUE(data().show_tooltips.get_value_as_bool());
+    EXPECT_EQ(editor->get_tooltip_window(), nullptr);
+    move_pointer_to(editor->getLocalBounds().getCentre().toFloat());
+    ASSERT_NE(editor->get_tooltip_window(), nullptr);
+    EXPECT_EQ(&editor->get_tooltip_window()->getLookAndFeel(), processor->get_look_and_feel());
+    move_pointer_to(editor->get_keyboard().getBounds().getCentre().toFloat());
+    EXPECT_NE(editor->get_tooltip_window(), nullptr) << "still inside, over a child";
+    move_pointer_to({-50.0f, -50.0f});
+    EXPECT_EQ(editor->get_tooltip_window(), nullptr);
 }
 
 TEST_F(MainWindowOnDesktopTest, EscapeEndsLearningAndReleasesShift)
@@ -166,10 +205,9 @@ TEST_F(MainWindowTest, EveryEditorDrawsWithItsOwnProcessorsLookAndFeel)
     EXPECT_EQ(&editor->getLookAndFeel(), processor->get_look_and_feel());
     EXPECT_EQ(&other_editor->getLookAndFeel(), other.get_look_and_feel());
     EXPECT_NE(&juce::LookAndFeel::getDefaultLookAndFeel(), processor->get_look_and_feel());
-    if (juce::TooltipWindow* tooltips = editor->get_tooltip_window())
-    {
-        EXPECT_EQ(&tooltips->getLookAndFeel(), processor->get_look_and_feel());
-    }
+    editor->update_tooltip_window(true);
+    ASSERT_NE(editor->get_tooltip_window(), nullptr);
+    EXPECT_EQ(&editor->get_tooltip_window()->getLookAndFeel(), processor->get_look_and_feel());
 }
 }  // namespace
 }  // namespace velkora

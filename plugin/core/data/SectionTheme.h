@@ -36,6 +36,8 @@ struct SectionTheme
 
     int id = 0;
     std::array<std::uint32_t, SLOT_COUNT> colours{};
+
+    bool operator==(const SectionTheme&) const = default;
 };
 
 // The nine colour sets, one per editor section, and the MIDI-learn highlight.
@@ -66,6 +68,8 @@ public:
     const SectionTheme& operator[](int section) const { return sets[static_cast<std::size_t>(section)]; }
 
     std::uint32_t midi_learn_colour = DEFAULT_MIDI_LEARN_COLOUR;
+
+    bool operator==(const SectionThemes&) const = default;
 
 private:
     std::array<SectionTheme, SECTION_COUNT> sets;

@@ -1,0 +1,179 @@
+// What the open editor costs while nothing plays: the plug-in's CPU time over a
+// stretch with its editor open in an X window, against the same stretch closed,
+// with silent blocks rendered at real-time pace on an audio thread meanwhile.
+// Run under an X server: xvfb-run -a build/bench/editor_idle_cpu [seconds] [--no-audio]
+
+#include <entry.h>
+#include <ext/gui.h>
+#include <plugin-factory.h>
+#include <plugin.h>
+#include <process.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double RATE = 48000.0;
+constexpr std::uint32_t BLOCK = 512;
+constexpr double DEFAULT_SECONDS = 10.0;
+constexpr auto SETTLE = std::chrono::seconds(2);
+constexpr auto VOICE_REST = std::chrono::seconds(20);
+
+double process_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Silent blocks at the pace a host would ask for them.
+class AudioThread
+{
+public:
+    explicit AudioThread(const clap_plugin_t* plugin)
+        : thread([this, plugin] { run(plugin); })
+    {
+    }
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+
+private:
+    void run(const clap_plugin_t* plugin)
+    {
+        std::vector<float> left(BLOCK);
+        std::vector<float> right(BLOCK);
+        float* channels[] = {left.data(), right.data()};
+        clap_audio_buffer_t output{};
+        output.data32 = channels;
+        output.channel_count = 2;
+        clap_input_events_t in{};
+        in.size = [](const clap_input_events_t*) -> std::uint32_t { return 0; };
+        in.get = [](const clap_input_events_t*, std::uint32_t) -> const clap_event_header_t* { return nullptr; };
+        clap_output_events_t out{};
+        out.try_push = [](const clap_output_events_t*, const clap_event_header_t*) { return true; };
+        clap_process_t process{};
+        process.frames_count = BLOCK;
+        process.audio_outputs = &output;
+        process.audio_outputs_count = 1;
+        process.in_events = &in;
+        process.out_events = &out;
+        plugin->start_processing(plugin);
+        const auto period = std::chrono::duration<double>(BLOCK / RATE);
+        auto next = std::chrono::steady_clock::now();
+        while (running)
+        {
+            plugin->process(plugin, &process);
+            process.steady_time += BLOCK;
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+            std::this_thread::sleep_until(next);
+        }
+        plugin->stop_processing(plugin);
+    }
+
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+double cpu_share_over(double seconds)
+{
+    std::this_thread::sleep_for(SETTLE);
+    const double before = process_cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return (process_cpu_seconds() - before) / seconds * 100.0;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : DEFAULT_SECONDS;
+    const bool with_audio = !(argc > 2 && std::strcmp(argv[2], "--no-audio") == 0);
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::fprintf(stderr, "no X display: run under xvfb-run\n");
+        return 1;
+    }
+    // As a host's toolkit does, so that JUCE finds the window manager's atoms.
+    for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        XInternAtom(display, name, False);
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 1000, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    void* library = dlopen(VELKORA_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    const auto* entry = library != nullptr ? static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"))
+                                           : nullptr;
+    if (entry == nullptr || !entry->init(VELKORA_PLUGIN))
+    {
+        std::fprintf(stderr, "cannot load %s\n", VELKORA_PLUGIN);
+        return 1;
+    }
+    const auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    clap_host_t host{};
+    host.clap_version = CLAP_VERSION_INIT;
+    host.name = "editor idle cpu";
+    host.vendor = "velkora bench";
+    host.url = "";
+    host.version = "1";
+    host.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
+    host.request_restart = [](const clap_host_t*) {};
+    host.request_process = [](const clap_host_t*) {};
+    host.request_callback = [](const clap_host_t*) {};
+    const clap_plugin_t* plugin = factory->create_plugin(factory, &host, factory->get_plugin_descriptor(factory, 0)->id);
+    if (plugin == nullptr || !plugin->init(plugin) || !plugin->activate(plugin, RATE, BLOCK, BLOCK))
+        return 1;
+    const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+
+    double first_closed = 0.0;
+    double open = 0.0;
+    double closed = 0.0;
+    {
+        std::unique_ptr<AudioThread> audio;
+        if (with_audio)
+            audio = std::make_unique<AudioThread>(plugin);
+        // A new instance rings out its first seconds (reverb, echo and loop
+        // tails) before the voice rests; that is not the editor's.
+        std::this_thread::sleep_for(VOICE_REST);
+        first_closed = cpu_share_over(seconds);
+        clap_window_t parent{};
+        parent.api = CLAP_WINDOW_API_X11;
+        parent.x11 = window;
+        if (gui == nullptr || !gui->create(plugin, CLAP_WINDOW_API_X11, false) || !gui->set_parent(plugin, &parent)
+            || !gui->show(plugin))
+        {
+            std::fprintf(stderr, "the editor did not open\n");
+            return 1;
+        }
+        open = cpu_share_over(seconds);
+        gui->destroy(plugin);
+        closed = cpu_share_over(seconds);
+    }
+    std::printf("CPU over %.0f s each, %s, in %% of a core: closed %.2f, open %.2f, "
+                "closed again %.2f; the open editor costs %.2f\n",
+                seconds, with_audio ? "silent blocks at real-time pace" : "no audio", first_closed, open, closed, open - 0.5 * (first_closed + closed));
+
+    plugin->deactivate(plugin);
+    plugin->destroy(plugin);
+    entry->deinit();
+    dlclose(library);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return 0;
+}
