@@ -6,6 +6,8 @@
 #include "VelkoraUiResources.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -162,6 +164,26 @@ juce::Colour between_off_and_on(const SectionTheme& theme, float v)
     return on.darker(1.0f - v).interpolatedWith(off, 1.0f - v);
 }
 
+// Codes 7 to 19 each name one slot: a button's background and a label's text
+// take that slot (a button's text has its own column).
+constexpr int FIRST_SLOT_CODE = 7;
+constexpr std::array<Slot, 13> SLOT_BY_CODE{
+    SectionTheme::AREA_FONT_COLOUR,      SectionTheme::VALUE_SLIDER_TRACK_COLOUR, SectionTheme::VALUE_2_SLIDER_TRACK_COLOUR,
+    SectionTheme::MOD_SLIDER_TRACK_COLOUR, SectionTheme::DISABLED_TRACK_COLOUR, SectionTheme::SLIDER_BG_COLOUR,
+    SectionTheme::BUTTON_ON_COLOUR,      SectionTheme::BUTTON_ON_FONT_COLOUR,     SectionTheme::BUTTON_OFF_COLOUR,
+    SectionTheme::BUTTON_OFF_FONT_COLOUR, SectionTheme::OSZI_1,                 SectionTheme::OSZI_2,
+    SectionTheme::OSZI_3};
+
+std::optional<Slot> slot_of_code(float code)
+{
+    if (is_between_off_and_on(code))
+        return std::nullopt;
+    const int index = static_cast<int>(code) - FIRST_SLOT_CODE;
+    if (index < 0 || index >= static_cast<int>(SLOT_BY_CODE.size()))
+        return std::nullopt;
+    return SLOT_BY_CODE[static_cast<std::size_t>(index)];
+}
+
 juce::Colour button_background_by_code(const SectionTheme& theme, float code)
 {
     const auto colour = [&theme](Slot slot)
@@ -170,6 +192,8 @@ juce::Colour button_background_by_code(const SectionTheme& theme, float code)
     };
     if (is_between_off_and_on(code))
         return between_off_and_on(theme, code);
+    if (const auto slot = slot_of_code(code))
+        return colour(*slot);
     switch (static_cast<int>(code))
     {
     case 1:
@@ -184,32 +208,6 @@ juce::Colour button_background_by_code(const SectionTheme& theme, float code)
         return colour(SectionTheme::AREA_COLOUR).withAlpha(HALF_VISIBLE_ALPHA);
     case 6:
         return colour(SectionTheme::AREA_COLOUR);
-    case 7:
-        return colour(SectionTheme::AREA_FONT_COLOUR);
-    case 8:
-        return colour(SectionTheme::VALUE_SLIDER_TRACK_COLOUR);
-    case 9:
-        return colour(SectionTheme::VALUE_2_SLIDER_TRACK_COLOUR);
-    case 10:
-        return colour(SectionTheme::MOD_SLIDER_TRACK_COLOUR);
-    case 11:
-        return colour(SectionTheme::DISABLED_TRACK_COLOUR);
-    case 12:
-        return colour(SectionTheme::SLIDER_BG_COLOUR);
-    case 13:
-        return colour(SectionTheme::BUTTON_ON_COLOUR);
-    case 14:
-        return colour(SectionTheme::BUTTON_ON_FONT_COLOUR);
-    case 15:
-        return colour(SectionTheme::BUTTON_OFF_COLOUR);
-    case 16:
-        return colour(SectionTheme::BUTTON_OFF_FONT_COLOUR);
-    case 17:
-        return colour(SectionTheme::OSZI_1);
-    case 18:
-        return colour(SectionTheme::OSZI_2);
-    case 19:
-        return colour(SectionTheme::OSZI_3);
     default:
         return colour(SectionTheme::BUTTON_OFF_COLOUR);
     }
@@ -386,43 +384,11 @@ juce::Colour UiLookAndFeel::colour_of(const SectionTheme& theme, SectionTheme::S
 
 juce::Colour UiLookAndFeel::colour_by_code(const SectionTheme& theme, float code)
 {
-    const auto colour = [&theme](Slot slot)
-    {
-        return colour_of(theme, slot);
-    };
     if (code == 0.0f)
-        return colour(SectionTheme::AREA_FONT_COLOUR);
-    switch (is_between_off_and_on(code) ? 0 : static_cast<int>(code))
-    {
-    case 7:
-        return colour(SectionTheme::AREA_FONT_COLOUR);
-    case 8:
-        return colour(SectionTheme::VALUE_SLIDER_TRACK_COLOUR);
-    case 9:
-        return colour(SectionTheme::VALUE_2_SLIDER_TRACK_COLOUR);
-    case 10:
-        return colour(SectionTheme::MOD_SLIDER_TRACK_COLOUR);
-    case 11:
-        return colour(SectionTheme::DISABLED_TRACK_COLOUR);
-    case 12:
-        return colour(SectionTheme::SLIDER_BG_COLOUR);
-    case 13:
-        return colour(SectionTheme::BUTTON_ON_COLOUR);
-    case 14:
-        return colour(SectionTheme::BUTTON_ON_FONT_COLOUR);
-    case 15:
-        return colour(SectionTheme::BUTTON_OFF_COLOUR);
-    case 16:
-        return colour(SectionTheme::BUTTON_OFF_FONT_COLOUR);
-    case 17:
-        return colour(SectionTheme::OSZI_1);
-    case 18:
-        return colour(SectionTheme::OSZI_2);
-    case 19:
-        return colour(SectionTheme::OSZI_3);
-    default:
-        return colour(SectionTheme::AREA_COLOUR);
-    }
+        return colour_of(theme, SectionTheme::AREA_FONT_COLOUR);
+    if (const auto slot = slot_of_code(code))
+        return colour_of(theme, *slot);
+    return colour_of(theme, SectionTheme::AREA_COLOUR);
 }
 
 LookAndFeelSettings& UiLookAndFeel::get_settings()
