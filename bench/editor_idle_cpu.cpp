@@ -9,6 +9,8 @@
 #include <plugin.h>
 #include <process.h>
 
+#include "support/WindowManagerAtoms.h"
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -110,9 +112,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // As a host's toolkit does, so that JUCE finds the window manager's atoms.
-    for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-        XInternAtom(display, name, False);
+    velkora::test::intern_window_manager_atoms(display);
     const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 1000, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);

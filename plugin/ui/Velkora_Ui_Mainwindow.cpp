@@ -117,13 +117,11 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
 
 Velkora_Ui_Mainwindow::~Velkora_Ui_Mainwindow()
 {
-    cancelPendingUpdate();
     look_and_feel.set_main_window(nullptr);
     refresher.main_window = nullptr;
     refresher.stopTimer();
     // Children unregister after this and find nothing to remove.
     refresher.clear();
-    close_all_editors();
     audio_processor.set_output_meter(nullptr);
     removeMouseListener(this);
     // No pointer to a component of this window may outlive it.
@@ -197,7 +195,6 @@ void Velkora_Ui_Mainwindow::resized()
     meter->setBounds(scaled(layout::OUTPUT_METER.rect()));
     place_keyboard();
     corner->setBounds(scaled(layout::CORNER.rect()));
-    place_popups();
 }
 
 void Velkora_Ui_Mainwindow::place_keyboard()
@@ -253,7 +250,6 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
     {
         midi_learn_router.clear_learn();
         synth_data.shift.set_value(0.0f);
-        close_all_editors();
         return true;
     }
     if (modifiers.isCtrlDown())
@@ -271,15 +267,7 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
         }
         if (code == 'H' || code == 'h')
         {
-            if (synth_data.show_tooltips.get_value_as_bool())
-            {
-                update_tooltip_window(true);
-            }
-            else if (tooltip_window == nullptr)
-            {
-                tooltip_window = std::make_unique<juce::TooltipWindow>(this, TOOLTIP_ON_DEMAND_DELAY_MS);
-                tooltip_window->setLookAndFeel(&look_and_feel);
-            }
+            update_tooltip_window(true);
             return true;
         }
     }
@@ -336,27 +324,21 @@ void Velkora_Ui_Mainwindow::update_tooltip_window(bool fast)
     // A tooltip window asks the windowing system where the pointer is several
     // times a second: it exists only while the pointer is over the editor, so
     // an open editor nobody touches costs next to nothing.
-    if (synth_data.show_tooltips.get_value_as_bool() && (pointer_inside || fast))
-    {
-        if (tooltip_window == nullptr)
-        {
-            tooltip_window = std::make_unique<juce::TooltipWindow>(this);
-            tooltip_window->setLookAndFeel(&look_and_feel);
-        }
-        tooltip_window->setMillisecondsBeforeTipAppears(fast ? TOOLTIP_FAST_DELAY_MS : TOOLTIP_DELAY_MS);
-    }
-    else if (fast)
-    {
-        if (tooltip_window == nullptr)
-        {
-            tooltip_window = std::make_unique<juce::TooltipWindow>(this, TOOLTIP_ON_DEMAND_DELAY_MS);
-            tooltip_window->setLookAndFeel(&look_and_feel);
-        }
-    }
-    else
+    const bool tooltips_on = synth_data.show_tooltips.get_value_as_bool();
+    if (!fast && !(tooltips_on && pointer_inside))
     {
         tooltip_window.reset();
+        return;
     }
+    if (tooltip_window == nullptr)
+    {
+        tooltip_window = std::make_unique<juce::TooltipWindow>(this);
+        tooltip_window->setLookAndFeel(&look_and_feel);
+    }
+    // With tooltips switched off a window exists only on demand, and shows at once.
+    tooltip_window->setMillisecondsBeforeTipAppears(!tooltips_on ? TOOLTIP_ON_DEMAND_DELAY_MS
+                                                    : fast       ? TOOLTIP_FAST_DELAY_MS
+                                                                 : TOOLTIP_DELAY_MS);
 }
 
 void Velkora_Ui_Mainwindow::apply_slider_handling(juce::Component& component)
@@ -384,14 +366,5 @@ void Velkora_Ui_Mainwindow::apply_slider_handling(juce::Component& component)
         }
         apply_slider_handling(*child);
     }
-}
-
-void Velkora_Ui_Mainwindow::close_all_editors()
-{
-    // The popups and windows that open inside the editor arrive with the section controls.
-}
-
-void Velkora_Ui_Mainwindow::handleAsyncUpdate()
-{
 }
 }  // namespace velkora

@@ -20,10 +20,6 @@ class Velkora_Ui_Refresher;
 // refresher's tick.
 class Velkora_Ui_Mainwindow : public juce::AudioProcessorEditor,
                               public Velkora_Ui_Refreshable,
-                              public juce::AsyncUpdater,
-                              public juce::Button::Listener,
-                              public juce::ComboBox::Listener,
-                              public juce::Slider::Listener,
                               public SliderHandlingListener
 {
 public:
@@ -43,18 +39,12 @@ public:
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
 
-    void handleAsyncUpdate() override;
-    void buttonClicked(juce::Button*) override {}
-    void comboBoxChanged(juce::ComboBox*) override {}
-    void sliderValueChanged(juce::Slider*) override {}
     void slider_handling_changed() override { apply_slider_handling(*this); }
 
     // The size for the stored scale factor, kept within the display.
     void update_size();
     void apply_slider_handling(juce::Component& component);
     void update_tooltip_window(bool fast);
-    void close_all_editors();
-    void place_popups() {}
 
     // Design-space rectangle to this window's pixels.
     juce::Rectangle<int> scaled(juce::Rectangle<int> design) const;

@@ -30,8 +30,6 @@ public:
 
     float get_level() const { return level.load(std::memory_order_relaxed); }
     int get_lit_segments() const { return lit_segments; }
-    // For the tests: whether the next refresh or paint must redraw.
-    bool is_repaint_forced() const { return force_repaint; }
 
     // Segments lit by a level: one per 3 dB, rounded half to even, none for silence.
     static int segments_for_level(float level);

@@ -9,6 +9,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+// After gtest: Xlib defines None.
+#include "support/WindowManagerAtoms.h"
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -138,11 +141,7 @@ public:
     {
         if (display == nullptr)
             return;
-        // A host's toolkit interns the window manager's atoms; a bare Xvfb has
-        // none, and JUCE's windows expect them to exist.
-        for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                 "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-            XInternAtom(display, name, False);
+        velkora::test::intern_window_manager_atoms(display);
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 800, 600, 0, 0, 0);
         XMapWindow(display, window);
         XSync(display, False);
@@ -215,6 +214,13 @@ private:
     ::Display* display = nullptr;
     ::Window window = 0;
 };
+
+// The host's part of opening an editor that exists: its window as parent, then show.
+bool embed(const clap_plugin_gui_t& gui, const clap_plugin_t* plugin, const HostWindow& window)
+{
+    const clap_window_t parent = window.clap();
+    return gui.set_parent(plugin, &parent) && gui.show(plugin);
+}
 
 class EditorHostTest : public ::testing::Test
 {
@@ -295,9 +301,7 @@ TEST_F(EditorHostTest, TheEditorIsAChildOfTheHostWindowAtItsSizeAndKeepsItsRatio
     const clap_plugin_t* plugin = instance.clap();
     ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_EQ(host.timers_registered.load(), 1);
-    const clap_window_t parent = window.clap();
-    ASSERT_TRUE(gui->set_parent(plugin, &parent));
-    ASSERT_TRUE(gui->show(plugin));
+    ASSERT_TRUE(embed(*gui, plugin, window));
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -374,9 +378,7 @@ TEST_F(EditorHostTest, ScaleKeysAskTheHostForANewSizeFromItsMainThread)
     std::uint32_t h = 1;
     ASSERT_TRUE(gui->adjust_size(plugin, &w, &h));
     ASSERT_TRUE(gui->set_size(plugin, w, h));
-    const clap_window_t parent = window.clap();
-    ASSERT_TRUE(gui->set_parent(plugin, &parent));
-    ASSERT_TRUE(gui->show(plugin));
+    ASSERT_TRUE(embed(*gui, plugin, window));
     std::string seen;
     const ::Window child = window.wait_for_child(w, h, seen);
     ASSERT_NE(child, 0u) << seen;
@@ -497,15 +499,13 @@ TEST_F(EditorHostTest, OpensAndClosesAHundredTimesWhileNotesPlay)
     ASSERT_TRUE(instance.activate(RATE, BLOCK));
     const clap_plugin_gui_t* gui = gui_of(instance);
     const clap_plugin_t* plugin = instance.clap();
-    const clap_window_t parent = window.clap();
     long loud_blocks = 0;
     {
         NotePlayer player(instance);
         for (int round = 0; round < 100; ++round)
         {
             ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false)) << round;
-            ASSERT_TRUE(gui->set_parent(plugin, &parent));
-            ASSERT_TRUE(gui->show(plugin));
+            ASSERT_TRUE(embed(*gui, plugin, window));
             if (round % 10 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(120));  // a few meter and refresher ticks
             gui->destroy(plugin);
@@ -515,7 +515,7 @@ TEST_F(EditorHostTest, OpensAndClosesAHundredTimesWhileNotesPlay)
     EXPECT_GT(loud_blocks, 0) << "the notes played while the editor came and went";
     // Destroyed with the editor open: the editor goes first.
     ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE(gui->set_parent(plugin, &parent));
+    ASSERT_TRUE(embed(*gui, plugin, window));
 }
 
 TEST_F(EditorHostTest, TwoInstancesShowTheirEditorsSideBySide)
@@ -530,9 +530,7 @@ TEST_F(EditorHostTest, TwoInstancesShowTheirEditorsSideBySide)
     {
         const clap_plugin_gui_t* gui = gui_of(*instance);
         ASSERT_TRUE(gui->create(instance->clap(), CLAP_WINDOW_API_X11, false));
-        const clap_window_t parent = window->clap();
-        ASSERT_TRUE(gui->set_parent(instance->clap(), &parent));
-        ASSERT_TRUE(gui->show(instance->clap()));
+        ASSERT_TRUE(embed(*gui, instance->clap(), *window));
     }
     for (auto [instance, window] : {std::pair{&first, &first_window}, std::pair{&second, &second_window}})
     {
@@ -560,9 +558,7 @@ TEST(EditorLibraryTest, LoadOpenCloseUnloadTenTimes)
         const auto* gui = instance.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
         ASSERT_NE(gui, nullptr);
         ASSERT_TRUE(gui->create(instance.clap(), CLAP_WINDOW_API_X11, false)) << round;
-        const clap_window_t parent = window.clap();
-        ASSERT_TRUE(gui->set_parent(instance.clap(), &parent));
-        ASSERT_TRUE(gui->show(instance.clap()));
+        ASSERT_TRUE(embed(*gui, instance.clap(), window));
         gui->destroy(instance.clap());
     }
 }

@@ -92,8 +92,6 @@ public:
             removeFromDesktop();
     }
 
-    juce::AudioProcessorEditor& get_editor() const { return *editor; }
-
     void set_scale(double scale)
     {
         const juce::ScopedValueSetter<bool> quiet(host_is_resizing, true);
@@ -145,7 +143,7 @@ public:
         if (host_is_resizing)
             return;
         fit_to_editor();
-        owner.editor_wants_size(getWidth(), getHeight());
+        owner.editor_wants_size();
     }
 
 private:
@@ -188,15 +186,16 @@ const clap_plugin_timer_support_t* ClapGui::timer_extension()
     return &TIMER_EXTENSION;
 }
 
-bool ClapGui::run_on_message_thread(const std::function<void()>& work) const
+void ClapGui::run_on_message_thread(const std::function<void()>& work) const
 {
+    // The instance keeps our message thread running for as long as it lives.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages == nullptr)
-        return false;
+        return;
     if (messages->isThisTheMessageThread())
     {
         work();
-        return true;
+        return;
     }
     messages->callFunctionOnMessageThread(
         [](void* context) -> void*
@@ -205,7 +204,6 @@ bool ClapGui::run_on_message_thread(const std::function<void()>& work) const
             return nullptr;
         },
         const_cast<void*>(static_cast<const void*>(&work)));
-    return true;
 }
 
 bool ClapGui::is_api_supported(const char* api, bool floating) const
@@ -369,7 +367,7 @@ void ClapGui::frame_resized(int width, int height)
     frame_height.store(static_cast<std::uint32_t>(std::max(0, height)));
 }
 
-void ClapGui::editor_wants_size(int, int)
+void ClapGui::editor_wants_size()
 {
     if (resize_pending.exchange(true))
         return;

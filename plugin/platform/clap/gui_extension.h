@@ -48,11 +48,11 @@ public:
     void on_timer(clap_id timer);
 
     // Message thread, from the frame.
-    void editor_wants_size(int width, int height);
+    void editor_wants_size();
     void frame_resized(int width, int height);
 
 private:
-    bool run_on_message_thread(const std::function<void()>& work) const;
+    void run_on_message_thread(const std::function<void()>& work) const;
     void send_pending_resize();
 
     juce::AudioProcessor& processor;
