@@ -464,6 +464,20 @@ void VelkoraAudioProcessor::report_value(const Parameter& parameter)
     sendParamChangeMessageToListeners(parameter.get_info().host_index, HostParameterTable::normalised_value(parameter));
 }
 
+void VelkoraAudioProcessor::send_gesture(int host_index, bool begin)
+{
+    if (host_index < 0 || host_index >= getNumParameters())
+        return;
+    // Our parameters are index-based, not AudioProcessorParameter objects:
+    // the index form is the one that reaches the wrapper's listener.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+    if (begin)
+        beginParameterChangeGesture(host_index);
+    else
+        endParameterChangeGesture(host_index);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
 void VelkoraAudioProcessor::report_modulation(const Parameter& parameter)
 {
     sendParamChangeMessageToListeners(parameter.get_info().host_index + 1,

@@ -121,6 +121,9 @@ public:
     UiLookAndFeel* get_look_and_feel() const { return look_and_feel.get(); }
     Velkora_Ui_Refresher* get_refresher() const { return refresher.get(); }
 
+    // An editor drag's begin or end for the host; indices outside the list are ignored.
+    void send_gesture(int host_index, bool begin);
+
     // Controller feedback for the MIDI output, through the collector.
     void send_feedback_message(const juce::MidiMessage& message) override;
     AssignedControlList& get_assigned_controls() override;

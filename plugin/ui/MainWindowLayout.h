@@ -52,7 +52,8 @@ struct Section
 
 inline constexpr std::array<Section, 16> SECTIONS{{
     {"", SectionThemes::SECTION_BACKGROUND, {10, 5, 250, 45}, Extent::single},
-    {"PRESETS", SectionThemes::SECTION_ARPEGGIATOR, {270, 5, 640, 45}, Extent::single},
+    // The program bar draws its own caption.
+    {"", SectionThemes::SECTION_ARPEGGIATOR, {270, 5, 640, 45}, Extent::single},
     {"", SectionThemes::SECTION_BACKGROUND, {920, 5, 535, 45}, Extent::single},
     {"OSCs (O)", SectionThemes::SECTION_OSCILLATORS, {10, FILTER_ROW_TOP, 140, FILTER_ROW_HEIGHT}, Extent::filter_rows},
     {"FM (F)", SectionThemes::SECTION_FM, {155, FILTER_ROW_TOP, 75, FILTER_ROW_HEIGHT}, Extent::filter_rows},
@@ -83,6 +84,28 @@ inline constexpr Box LOGO{14, 10, 242, 35};
 inline constexpr Box OUTPUT_METER{20, 745, 140, 26};
 inline constexpr Box KEYBOARD{12, 1005, 1445, 196};
 inline constexpr Box CORNER{1441, 1196, 24, 14};
+
+inline constexpr Box PROGRAM_BAR{270, 5, 640, 45};
+inline constexpr Box MODE_BUTTONS{920, 5, 535, 45};
+// Where the setup, morph editor, info and oscilloscope open: over the filter rows.
+inline constexpr Box EDITOR_AREA{8, 53, 1449, 524};
+inline constexpr Box PLAYBACK_PANEL{900, 55, 560, 300};
+
+// Controls and buttons inside their sections.
+constexpr int CONTROL_WIDTH = 60;
+constexpr int CONTROL_HEIGHT = 130;
+constexpr int CONTROL_TOP = 24;  // below the caption
+constexpr int CONTROL_STEP = 65;
+constexpr int SMALL_BUTTON_HEIGHT = 16;
+constexpr int BUTTON_HEIGHT = 20;
+constexpr int MODE_BUTTON_WIDTH = 62;
+constexpr int MODE_BUTTON_STEP = 66;
+constexpr int FILTER_TYPE_BUTTON_HEIGHT = 30;
+constexpr int FILTER_TYPE_BUTTON_STEP = 34;
+constexpr int ROW_CONTROL_STEP = 66;
+constexpr int ARP_STEP_SPACING = 62;
+constexpr int POPUP_WIDTH = 300;
+constexpr int POPUP_HEIGHT = 200;
 
 // The on-screen keyboard's range and the first key in view.
 constexpr int KEYBOARD_LOWEST_NOTE = 12;

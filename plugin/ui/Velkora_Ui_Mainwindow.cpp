@@ -3,11 +3,16 @@
 #include "MainWindowLayout.h"
 #include "MidiLearnRouter.h"
 #include "VelkoraAudioProcessor.h"
+#include "Velkora_Ui_EditorPlaceholder.h"
+#include "Velkora_Ui_PlaybackPanel.h"
 #include "Velkora_Ui_Refresher.h"
 
 #include "data/VelkoraSynthData.h"
+#include "effects/qf_Delay.h"
+#include "voice/VelkoraSynthesiserVoice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace velkora
@@ -19,6 +24,59 @@ constexpr int TOOLTIP_DELAY_MS = 3000;
 constexpr int TOOLTIP_FAST_DELAY_MS = 30;
 constexpr int TOOLTIP_ON_DEMAND_DELAY_MS = 20;
 constexpr float ROTARY_VELOCITY_SCALE = 1000.0f;  // the linear sensitivity in thousandths
+
+// Button colour codes.
+constexpr float CODE_OFF = 0.0f;
+constexpr float CODE_ON = 1.0f;
+constexpr float CODE_RUNNING_OFF = 2.0f;  // the arpeggiator's current step, switched off
+constexpr float CODE_RUNNING_ON = 3.0f;   // the arpeggiator's current step, switched on
+
+// Filter type values of the type buttons, and the values each button stands for.
+constexpr std::array<int, Velkora_Ui_Mainwindow::FILTER_TYPE_COUNT> FILTER_TYPE_VALUES{1, 2, 3, 5};
+
+int type_button_of(int filter_type)
+{
+    switch (filter_type)
+    {
+    case 1:
+    case 6:
+    case 7:
+        return Velkora_Ui_Mainwindow::LOW_PASS;
+    case 2:
+    case 4:
+        return Velkora_Ui_Mainwindow::HIGH_PASS;
+    case 3:
+        return Velkora_Ui_Mainwindow::BAND_PASS;
+    default:
+        return Velkora_Ui_Mainwindow::PASS;
+    }
+}
+
+constexpr std::array<const char*, Velkora_Ui_Mainwindow::EDITOR_COUNT> EDITOR_TITLES{"OSCILLOSCOPE", "SETUP",
+                                                                                   "MORPH EDITOR", "INFO"};
+constexpr int FIRST_ARP_NOTE = 36;
+constexpr int KEYBOARD_CHANNEL = 1;
+constexpr float RESET_NOTE_VELOCITY = 1.0f;
+
+// Writes a button's colour code and toggle state, repainting only on a change.
+void show_state(juce::Button& button, float code, bool on)
+{
+    juce::NamedValueSet& properties = button.getProperties();
+    bool changed = false;
+    if (const juce::var* current = properties.getVarPointer(UiLookAndFeel::COLOUR_CODE);
+        current == nullptr || static_cast<float>(*current) != code)
+    {
+        properties.set(UiLookAndFeel::COLOUR_CODE, code);
+        changed = true;
+    }
+    if (button.getToggleState() != on)
+    {
+        button.setToggleState(on, juce::dontSendNotification);
+        changed = true;
+    }
+    if (changed)
+        button.repaint();
+}
 
 bool is_linear(juce::Slider::SliderStyle style)
 {
@@ -64,20 +122,38 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
     {
         if (*section.caption == '\0')
             continue;
-        auto caption = std::make_unique<juce::Label>(section.caption, section.caption);
-        caption->getProperties().set(UiLookAndFeel::THEME_INDEX, static_cast<int>(section.theme));
-        caption->setInterceptsMouseClicks(false, false);
-        addAndMakeVisible(*caption);
-        captions.push_back(std::move(caption));
+        const juce::Rectangle<int> area = section.bounds.rect()
+                                              .reduced(layout::CAPTION_INSET, 0)
+                                              .withHeight(layout::CAPTION_HEIGHT)
+                                              .translated(0, layout::CAPTION_INSET);
+        add_label(section.caption, section.theme, area);
     }
 
     logo = std::make_unique<juce::Label>("logo", LOGO_TEXT);
     logo->getProperties().set(UiLookAndFeel::THEME_INDEX, SectionThemes::SECTION_BACKGROUND);
     logo->setInterceptsMouseClicks(false, false);
     addAndMakeVisible(*logo);
+    place(*logo, layout::LOGO.rect());
+
+    dual_sliders.reserve(DUAL_SLIDER_COUNT);
+    build_oscillator_sections();
+    build_filter_sections();
+    build_output_and_amp_sections();
+    build_eq_and_effect_sections();
+    build_morph_section();
+    build_arpeggiator_section();
+    build_mode_buttons();
+    jassert(dual_sliders.size() == DUAL_SLIDER_COUNT);
+    if (fill_button != nullptr)
+        fill_button->set_hold_handler(this);
+
+    program_bar = std::make_unique<Velkora_Ui_ProgramBar>(synth_data, *this);
+    addAndMakeVisible(*program_bar);
+    place(*program_bar, layout::PROGRAM_BAR.rect());
 
     meter = std::make_unique<Velkora_Ui_SegmentedMeter>(refresher);
     addAndMakeVisible(*meter);
+    place(*meter, layout::OUTPUT_METER.rect());
 
     keyboard = std::make_unique<juce::MidiKeyboardComponent>(processor,
                                                             juce::MidiKeyboardComponent::horizontalKeyboard);
@@ -87,6 +163,13 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
     // Shortcuts go to the window, not to the keyboard's typing keys.
     keyboard->setWantsKeyboardFocus(false);
     addAndMakeVisible(*keyboard);
+
+    playback_panel = std::make_unique<Velkora_Ui_PlaybackPanel>(SectionThemes::SECTION_BACKGROUND);
+    addChildComponent(*playback_panel);
+    overlay = std::make_unique<Velkora_Ui_EditorPlaceholder>("OVERLAY", SectionThemes::SECTION_BACKGROUND);
+    addChildComponent(*overlay);
+    credits = std::make_unique<Velkora_Ui_EditorPlaceholder>("CREDITS", SectionThemes::SECTION_BACKGROUND);
+    addChildComponent(*credits);
 
     constrainer.setFixedAspectRatio(static_cast<double>(layout::DESIGN_RATIO));
     const juce::Range<float> scale_range(synth_data.ui_scale_factor.get_info().min_value,
@@ -105,29 +188,136 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
     look_and_feel.set_main_window(this);
     audio_processor.set_output_meter(meter.get());
 
+    show_eq(false);
+    last_shift = synth_data.shift.get_value_as_bool();
+    last_program_info = synth_data.get_program_info_counter();
+    program_bar->refresh_program_bar(true);
+
     // Children's pointer events too: the tooltips follow the pointer over the whole window.
     addMouseListener(this, true);
     update_tooltip_window(false);
     apply_slider_handling(*this);
+    update_return_values();
     const float factor = synth_data.ui_scale_factor.get_value();
     setSize(juce::roundToInt(layout::DESIGN_WIDTH * factor), juce::roundToInt(layout::DESIGN_HEIGHT * factor));
     update_size();
+    if (synth_data.is_osci_open.get_value_as_bool())
+        open_close_editor(EDITOR_OSCILLOSCOPE);
+    refresh_button_states();
     refresher.startTimer(Velkora_Ui_Refresher::INTERVAL_MS);
 }
 
 Velkora_Ui_Mainwindow::~Velkora_Ui_Mainwindow()
 {
+    cancelPendingUpdate();
+    chorus_cleaner.reset();
+    flasher.reset();
     look_and_feel.set_main_window(nullptr);
     refresher.main_window = nullptr;
     refresher.stopTimer();
     // Children unregister after this and find nothing to remove.
     refresher.clear();
+    close_all_editors();
+    envelope_popup.reset();
+    mfo_popup.reset();
     audio_processor.set_output_meter(nullptr);
     removeMouseListener(this);
     // No pointer to a component of this window may outlive it.
     midi_learn_router.forget_highlights();
     tooltip_window.reset();
     setLookAndFeel(nullptr);
+}
+
+Velkora_Ui_DualSlider& Velkora_Ui_Mainwindow::add_dual_slider(ModulationSliderConfigBase* configuration,
+                                                             juce::Rectangle<int> design)
+{
+    auto control = std::make_unique<Velkora_Ui_DualSlider>(refresher, configuration);
+    Velkora_Ui_DualSlider& added = *control;
+    added.set_host(this);
+    addAndMakeVisible(added);
+    place(added, design);
+    dual_sliders.push_back(&added);
+    owned_children.push_back(std::move(control));
+    return added;
+}
+
+juce::TextButton& Velkora_Ui_Mainwindow::add_button(const juce::String& caption, const juce::String& tooltip,
+                                                    int theme, juce::Rectangle<int> design)
+{
+    auto button = std::make_unique<juce::TextButton>(caption, tooltip);
+    juce::TextButton& added = *button;
+    added.getProperties().set(UiLookAndFeel::THEME_INDEX, theme);
+    added.getProperties().set(UiLookAndFeel::COLOUR_CODE, 0.0f);
+    added.addListener(this);
+    addAndMakeVisible(added);
+    place(added, design);
+    owned_children.push_back(std::move(button));
+    return added;
+}
+
+juce::Label& Velkora_Ui_Mainwindow::add_label(const juce::String& text, int theme, juce::Rectangle<int> design)
+{
+    auto label = std::make_unique<juce::Label>(text, text);
+    juce::Label& added = *label;
+    added.getProperties().set(UiLookAndFeel::THEME_INDEX, theme);
+    added.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(added);
+    place(added, design);
+    owned_children.push_back(std::move(label));
+    return added;
+}
+
+void Velkora_Ui_Mainwindow::place(juce::Component& component, juce::Rectangle<int> design)
+{
+    placed.push_back({&component, design});
+}
+
+Velkora_Ui_DualSlider* Velkora_Ui_Mainwindow::find_dual_slider(const Parameter& front) const
+{
+    for (Velkora_Ui_DualSlider* control : dual_sliders)
+        if (control->get_front_parameter() == &front)
+            return control;
+    return nullptr;
+}
+
+juce::TextButton* Velkora_Ui_Mainwindow::find_button(const juce::String& caption) const
+{
+    for (juce::Component* child : getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getButtonText() == caption)
+            return button;
+    return nullptr;
+}
+
+juce::TextButton* Velkora_Ui_Mainwindow::get_switch_button(const Parameter& parameter) const
+{
+    for (const SwitchButton& entry : switch_buttons)
+        if (entry.parameter == &parameter)
+            return entry.button;
+    return nullptr;
+}
+
+juce::TextButton* Velkora_Ui_Mainwindow::get_filter_type_button(int filter, int type) const
+{
+    for (const TypeButton& entry : type_buttons)
+        if (entry.filter == filter && entry.type == type)
+            return entry.button;
+    return nullptr;
+}
+
+juce::TextButton* Velkora_Ui_Mainwindow::get_envelope_popup_button(const ENVData& envelope) const
+{
+    for (const EnvelopePopupButton& entry : envelope_popup_buttons)
+        if (entry.envelope == &envelope)
+            return entry.button;
+    return nullptr;
+}
+
+juce::TextButton* Velkora_Ui_Mainwindow::get_mfo_popup_button(const LFOData& modulator) const
+{
+    for (const MfoPopupButton& entry : mfo_popup_buttons)
+        if (entry.modulator == &modulator)
+            return entry.button;
+    return nullptr;
 }
 
 juce::Rectangle<int> Velkora_Ui_Mainwindow::scaled(juce::Rectangle<int> design) const
@@ -152,6 +342,16 @@ void Velkora_Ui_Mainwindow::refresh()
         look_and_feel.apply_theme_colours();
         repaint();
     }
+    // A program change may come from the host or a MIDI program change on
+    // another thread: the counter tells us, and the update runs here.
+    if (const int info = synth_data.get_program_info_counter(); info != last_program_info)
+    {
+        last_program_info = info;
+        triggerAsyncUpdate();
+    }
+    program_bar->refresh_program_bar(false);
+    refresh_button_states();
+    refresh_shift_state();
 }
 
 void Velkora_Ui_Mainwindow::paint(juce::Graphics& g)
@@ -180,21 +380,11 @@ void Velkora_Ui_Mainwindow::resized()
 {
     if (getHeight() > 0)
         synth_data.ui_scale_factor.set_value(static_cast<float>(getHeight()) / layout::DESIGN_HEIGHT);
-
-    std::size_t caption_index = 0;
-    for (const layout::Section& section : layout::SECTIONS)
-    {
-        if (*section.caption == '\0')
-            continue;
-        const juce::Rectangle<int> area = section.bounds.rect().reduced(layout::CAPTION_INSET, 0)
-                                              .withHeight(layout::CAPTION_HEIGHT)
-                                              .translated(0, layout::CAPTION_INSET);
-        captions[caption_index++]->setBounds(scaled(area));
-    }
-    logo->setBounds(scaled(layout::LOGO.rect()));
-    meter->setBounds(scaled(layout::OUTPUT_METER.rect()));
+    for (const Placed& entry : placed)
+        entry.component->setBounds(scaled(entry.design));
     place_keyboard();
     corner->setBounds(scaled(layout::CORNER.rect()));
+    place_popups();
 }
 
 void Velkora_Ui_Mainwindow::place_keyboard()
@@ -248,8 +438,15 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::escapeKey && !modifiers.isAnyModifierKeyDown())
     {
+        chorus_cleaner.reset();
         midi_learn_router.clear_learn();
         synth_data.shift.set_value(0.0f);
+        if (envelope_popup != nullptr)
+            envelope_popup.reset();
+        else if (mfo_popup != nullptr)
+            mfo_popup.reset();
+        else
+            close_all_editors();
         return true;
     }
     if (modifiers.isCtrlDown())
@@ -265,10 +462,41 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
             change_scale(-SCALE_STEP);
             return true;
         }
-        if (code == 'H' || code == 'h')
+        switch (juce::CharacterFunctions::toUpperCase(static_cast<juce::juce_wchar>(code)))
         {
+        case 'H':
             update_tooltip_window(true);
             return true;
+        case 'E':
+            synth_data.animate_envs.toggle();
+            return true;
+        case 'R':
+            synth_data.animate_sliders.toggle();
+            return true;
+        case 'W':
+            overlay->setVisible(!overlay->isVisible());
+            return true;
+        case 'I':
+        case 'A':
+            credits->setVisible(!credits->isVisible());
+            return true;
+        case 'M':
+        {
+            midi_learn_router.toggle_learn();
+            // A switch under the pointer becomes the target at once.
+            auto* under = dynamic_cast<juce::TextButton*>(
+                juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+            const bool excluded = under == nullptr || under == midi_button || under == ctrl_button
+                                  || under == shift_button || under == poly_button
+                                  || std::find(editor_buttons.begin(), editor_buttons.end(), under)
+                                         != editor_buttons.end()
+                                  || program_bar->isParentOf(under) || !isParentOf(under);
+            if (!excluded && is_learning())
+                under->triggerClick();
+            return true;
+        }
+        default:
+            break;
         }
     }
     // Full screen only makes sense for a window of our own, never inside a host's.
@@ -283,6 +511,7 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
 
 void Velkora_Ui_Mainwindow::modifierKeysChanged(const juce::ModifierKeys& modifiers)
 {
+    // Capitals and shortcuts while typing a name are not ours.
     if (dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr)
         return;
     LookAndFeelSettings& settings = look_and_feel.get_settings();
@@ -291,6 +520,7 @@ void Velkora_Ui_Mainwindow::modifierKeysChanged(const juce::ModifierKeys& modifi
     {
         synth_data.shift.set_value(shift ? 1.0f : 0.0f);
         settings.show_values_always.set_value(0.0f);
+        refresh_shift_state();
     }
     const bool ctrl = modifiers.isCtrlDown();
     if (ctrl != settings.show_values_always.get_value_as_bool())
@@ -343,10 +573,15 @@ void Velkora_Ui_Mainwindow::update_tooltip_window(bool fast)
 
 void Velkora_Ui_Mainwindow::apply_slider_handling(juce::Component& component)
 {
+    const bool only_rotary = synth_data.only_use_rotary_sliders.get_value_as_bool();
     for (juce::Component* child : component.getChildren())
     {
         if (auto* slider = dynamic_cast<juce::Slider*>(child))
         {
+            // The faders of a dual slider become knobs when only knobs are wanted.
+            const bool in_dual_slider = dynamic_cast<Velkora_Ui_DualSlider*>(&component) != nullptr;
+            if (in_dual_slider && only_rotary && is_linear(slider->getSliderStyle()))
+                slider->setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
             if (is_linear(slider->getSliderStyle()))
             {
                 const int sensitivity = synth_data.slider_sensi_linear.get_value_as_int();
@@ -366,5 +601,314 @@ void Velkora_Ui_Mainwindow::apply_slider_handling(juce::Component& component)
         }
         apply_slider_handling(*child);
     }
+}
+
+bool Velkora_Ui_Mainwindow::is_learning() const
+{
+    return midi_learn_router.is_waiting_for_target() || midi_learn_router.learn_target() != nullptr;
+}
+
+void Velkora_Ui_Mainwindow::update_return_values()
+{
+    for (Velkora_Ui_DualSlider* control : dual_sliders)
+    {
+        control->update_return_values();
+        control->set_needs_relayout();
+    }
+}
+
+void Velkora_Ui_Mainwindow::handleAsyncUpdate()
+{
+    program_bar->refresh_program_bar(true);
+    update_return_values();
+}
+
+void Velkora_Ui_Mainwindow::show_eq(bool state)
+{
+    eq_shown = state;
+    for (juce::Component* component : eq_components)
+        component->setVisible(state);
+    for (juce::Component* component : effect_components)
+        component->setVisible(!state);
+    constexpr float chosen = 5.0f;
+    constexpr float other = 4.0f;
+    eq_button->getProperties().set(UiLookAndFeel::COLOUR_CODE, state ? chosen : other);
+    fx_button->getProperties().set(UiLookAndFeel::COLOUR_CODE, state ? other : chosen);
+    eq_button->repaint();
+    fx_button->repaint();
+}
+
+void Velkora_Ui_Mainwindow::apply_shift(bool state)
+{
+    // Re-arranging every control at once must not interleave with a tick.
+    refresher.stopTimer();
+    for (Velkora_Ui_DualSlider* control : dual_sliders)
+    {
+        control->show_back_slider(state);
+        control->arrange_front_and_back();
+    }
+    refresher.startTimer(Velkora_Ui_Refresher::INTERVAL_MS);
+}
+
+void Velkora_Ui_Mainwindow::refresh_shift_state()
+{
+    const bool shift = synth_data.shift.get_value_as_bool();
+    if (shift == last_shift)
+        return;
+    last_shift = shift;
+    apply_shift(shift);
+}
+void Velkora_Ui_Mainwindow::refresh_button_states()
+{
+    const bool animate_arp = synth_data.animate_arp.get_value_as_bool();
+    for (const SwitchButton& entry : switch_buttons)
+    {
+        const bool on = entry.parameter->get_value_as_bool();
+        show_state(*entry.button, on ? CODE_ON : CODE_OFF, on);
+    }
+    if (animate_arp)
+    {
+        ARPData& arp = synth_data.get_arp();
+        for (int s = 0; s < ARPData::STEP_COUNT; ++s)
+            if (voice.get_step_light(s) > 0.0f)
+                if (juce::TextButton* button = get_switch_button(arp.step[s]))
+                {
+                    const bool on = arp.step[s].get_value_as_bool();
+                    show_state(*button, on ? CODE_RUNNING_ON : CODE_RUNNING_OFF, on);
+                }
+    }
+    for (const TypeButton& entry : type_buttons)
+    {
+        const int shown = type_button_of(synth_data.get_flt(entry.filter).filter_type.get_value_as_int());
+        show_state(*entry.button, shown == entry.type ? CODE_ON : CODE_OFF, shown == entry.type);
+    }
+    for (const EnvelopePopupButton& entry : envelope_popup_buttons)
+    {
+        const bool open = envelope_popup != nullptr && envelope_popup_opener == &entry;
+        show_state(*entry.button, open ? CODE_ON : CODE_OFF, open);
+    }
+    for (const MfoPopupButton& entry : mfo_popup_buttons)
+    {
+        const bool open = mfo_popup != nullptr && mfo_popup_opener == &entry;
+        show_state(*entry.button, open ? CODE_ON : CODE_OFF, open);
+    }
+    for (int kind = 0; kind < EDITOR_COUNT; ++kind)
+    {
+        const bool open = open_editor != nullptr && open_editor_kind == kind;
+        show_state(*editor_buttons[static_cast<std::size_t>(kind)], open ? CODE_ON : CODE_OFF, open);
+    }
+    const bool learning = is_learning();
+    show_state(*midi_button, learning ? CODE_ON : CODE_OFF, learning);
+    const bool values = look_and_feel.get_settings().show_values_always.get_value_as_bool();
+    show_state(*ctrl_button, values ? CODE_ON : CODE_OFF, values);
+    const bool shift = synth_data.shift.get_value_as_bool();
+    show_state(*shift_button, shift ? CODE_ON : CODE_OFF, shift);
+    const bool poly = playback_panel->isVisible();
+    show_state(*poly_button, poly ? CODE_ON : CODE_OFF, poly);
+}
+
+void Velkora_Ui_Mainwindow::click_switch(juce::TextButton& button, Parameter& parameter)
+{
+    if (is_learning())
+        midi_learn_router.choose_target(parameter, &button);
+    else
+        parameter.toggle();
+    show_midi_learn_popup(parameter.get_midi_control(), button);
+    refresh_button_states();
+}
+
+void Velkora_Ui_Mainwindow::buttonClicked(juce::Button* clicked)
+{
+    for (const SwitchButton& entry : switch_buttons)
+        if (entry.button == clicked)
+            return click_switch(*entry.button, *entry.parameter);
+    for (const TypeButton& entry : type_buttons)
+        if (entry.button == clicked)
+        {
+            Parameter& type = synth_data.get_flt(entry.filter).filter_type;
+            if (is_learning())
+                midi_learn_router.choose_target(type, entry.button);
+            else
+                type.set_value(static_cast<float>(FILTER_TYPE_VALUES[static_cast<std::size_t>(entry.type)]));
+            show_midi_learn_popup(type.get_midi_control(), *entry.button);
+            return refresh_button_states();
+        }
+    for (const EnvelopePopupButton& entry : envelope_popup_buttons)
+        if (entry.button == clicked)
+            return open_close_envelope_popup(entry);
+    for (const MfoPopupButton& entry : mfo_popup_buttons)
+        if (entry.button == clicked)
+            return open_close_mfo_popup(entry);
+    for (int kind = 0; kind < EDITOR_COUNT; ++kind)
+        if (editor_buttons[static_cast<std::size_t>(kind)] == clicked)
+            return open_close_editor(kind);
+
+    if (clicked == poly_button)
+        playback_panel->setVisible(!playback_panel->isVisible());
+    else if (clicked == midi_button)
+        midi_learn_router.toggle_learn();
+    else if (clicked == ctrl_button)
+        click_switch(*ctrl_button, look_and_feel.get_settings().show_values_always);
+    else if (clicked == shift_button)
+        click_switch(*shift_button, synth_data.shift);
+    else if (clicked == eq_button || clicked == fx_button)
+        show_eq(clicked == eq_button);
+    else if (clicked == reset_button)
+        reset_arpeggiator();
+    else if (clicked == speed_multi_reset_button)
+        synth_data.get_arp().speed_multi.set_value(0.0f);
+    refresh_button_states();
+}
+
+void Velkora_Ui_Mainwindow::reset_arpeggiator()
+{
+    synth_data.arp_on_always.set_value(0.0f);
+    synth_data.arp_off_always.set_value(0.0f);
+    // The engine is the audio thread's: it starts the pattern over at its next block.
+    voice.request_arp_reset();
+    const int note = FIRST_ARP_NOTE + synth_data.arp_note_offset.get_value_as_int();
+    audio_processor.noteOn(KEYBOARD_CHANNEL, note, RESET_NOTE_VELOCITY);
+    audio_processor.noteOff(KEYBOARD_CHANNEL, note, 0.0f);
+    flasher = std::make_unique<ButtonFlasher>(*this, *reset_button, true, 1);
+}
+
+void Velkora_Ui_Mainwindow::flasher_finished(ButtonFlasher& finished)
+{
+    if (flasher.get() == &finished)
+        flasher.reset();
+}
+
+void Velkora_Ui_Mainwindow::open_close_envelope_popup(const EnvelopePopupButton& opener)
+{
+    const bool same = envelope_popup != nullptr && envelope_popup_opener == &opener;
+    envelope_popup.reset();
+    envelope_popup_opener = nullptr;
+    if (!same)
+    {
+        envelope_popup = std::make_unique<Velkora_Ui_EditorPlaceholder>(
+            "ENVELOPE", static_cast<int>(opener.control->get_config().get_colour_theme()));
+        envelope_popup_opener = &opener;
+        addAndMakeVisible(*envelope_popup);
+        place_popups();
+    }
+    refresh_button_states();
+}
+
+void Velkora_Ui_Mainwindow::open_close_mfo_popup(const MfoPopupButton& opener)
+{
+    const bool same = mfo_popup != nullptr && mfo_popup_opener == &opener;
+    mfo_popup.reset();
+    mfo_popup_opener = nullptr;
+    if (!same)
+    {
+        mfo_popup = std::make_unique<Velkora_Ui_EditorPlaceholder>(
+            "MODULATOR", static_cast<int>(opener.control->get_config().get_colour_theme()));
+        mfo_popup_opener = &opener;
+        addAndMakeVisible(*mfo_popup);
+        place_popups();
+    }
+    refresh_button_states();
+}
+
+void Velkora_Ui_Mainwindow::open_close_editor(int kind)
+{
+    const bool same = open_editor != nullptr && open_editor_kind == kind;
+    close_all_editors();
+    if (!same)
+    {
+        open_editor = std::make_unique<Velkora_Ui_EditorPlaceholder>(EDITOR_TITLES[static_cast<std::size_t>(kind)],
+                                                                     SectionThemes::SECTION_BACKGROUND);
+        open_editor_kind = kind;
+        addAndMakeVisible(*open_editor);
+        if (kind == EDITOR_OSCILLOSCOPE)
+            synth_data.is_osci_open.set_value(1.0f);
+        place_popups();
+    }
+    refresh_button_states();
+}
+
+void Velkora_Ui_Mainwindow::close_all_editors()
+{
+    if (overlay != nullptr)
+        overlay->setVisible(false);
+    if (credits != nullptr)
+        credits->setVisible(false);
+    if (playback_panel != nullptr)
+        playback_panel->setVisible(false);
+    if (open_editor_kind == EDITOR_OSCILLOSCOPE && open_editor != nullptr && refresher.main_window == this)
+        synth_data.is_osci_open.set_value(0.0f);
+    open_editor.reset();
+    open_editor_kind = -1;
+}
+
+void Velkora_Ui_Mainwindow::place_popups()
+{
+    const auto next_to = [this](juce::Component& popup, juce::Component& opener)
+    {
+        juce::Rectangle<int> bounds = scaled(juce::Rectangle<int>(layout::POPUP_WIDTH, layout::POPUP_HEIGHT));
+        const juce::Rectangle<int> anchor = opener.getBounds();
+        bounds.setPosition(anchor.getRight(), anchor.getY() - bounds.getHeight() / 2);
+        // Kept inside the window: to the left of the opener where the right has no room.
+        if (bounds.getRight() > getWidth())
+            bounds.setX(anchor.getX() - bounds.getWidth());
+        popup.setBounds(bounds.constrainedWithin(getLocalBounds()));
+        popup.toFront(false);
+    };
+    if (envelope_popup != nullptr && envelope_popup_opener != nullptr)
+        next_to(*envelope_popup, *envelope_popup_opener->button);
+    if (mfo_popup != nullptr && mfo_popup_opener != nullptr)
+        next_to(*mfo_popup, *mfo_popup_opener->button);
+    if (open_editor != nullptr)
+        open_editor->setBounds(scaled(layout::EDITOR_AREA.rect()));
+    if (playback_panel != nullptr)
+    {
+        playback_panel->setBounds(scaled(layout::PLAYBACK_PANEL.rect()));
+        playback_panel->toFront(false);
+    }
+    if (overlay != nullptr)
+        overlay->setBounds(getLocalBounds());
+    if (credits != nullptr)
+        credits->setBounds(scaled(juce::Rectangle<int>(layout::DESIGN_WIDTH / 2, layout::DESIGN_HEIGHT / 2))
+                               .withCentre(getLocalBounds().getCentre()));
+}
+
+bool Velkora_Ui_Mainwindow::is_clearing_countdown_running() const
+{
+    return chorus_cleaner != nullptr && chorus_cleaner->is_running();
+}
+
+void Velkora_Ui_Mainwindow::cancel_clearing_countdown()
+{
+    chorus_cleaner.reset();
+}
+
+void Velkora_Ui_Mainwindow::start_forced_clearing()
+{
+    if (fill_button != nullptr)
+        toggle_modulation_slider_top_button(*fill_button, true);
+}
+
+void Velkora_Ui_Mainwindow::toggle_modulation_slider_top_button(juce::Button& button, bool forced)
+{
+    if (chorus_cleaner != nullptr && chorus_cleaner->is_running())
+    {
+        chorus_cleaner.reset();
+        return;
+    }
+    // The looper belongs to the audio thread: clearing only raises its flag.
+    chorus_cleaner = std::make_unique<ChorusCleaner>(button, forced, [this] { voice.get_output_stage().clear_record(); });
+}
+
+void Velkora_Ui_Mainwindow::hold_started(EventButton& button)
+{
+    toggle_modulation_slider_top_button(button, false);
+}
+
+bool Velkora_Ui_Mainwindow::hold_released(EventButton&)
+{
+    if (chorus_cleaner == nullptr || !chorus_cleaner->is_running() || chorus_cleaner->is_forced())
+        return false;
+    chorus_cleaner.reset();
+    return true;
 }
 }  // namespace velkora

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "ButtonFlasher.h"
+#include "ChorusCleaner.h"
 #include "UiLookAndFeel.h"
+#include "Velkora_Ui_DualSlider.h"
+#include "Velkora_Ui_EditorPlaceholder.h"
+#include "Velkora_Ui_ProgramBar.h"
 #include "Velkora_Ui_Refreshable.h"
 #include "Velkora_Ui_SegmentedMeter.h"
+
+#include "parameters/ParameterListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -12,20 +19,54 @@
 
 namespace velkora
 {
+class ENVData;
+class LFOData;
+class Parameter;
 class VelkoraAudioProcessor;
+class Velkora_Ui_PlaybackPanel;
 class Velkora_Ui_Refresher;
 
 // The editor: every section of the synthesizer in one window, scaled as a
 // whole from its design space. It follows the synth state only on the
-// refresher's tick.
+// refresher's tick, and writes the sound only through parameter setters.
 class Velkora_Ui_Mainwindow : public juce::AudioProcessorEditor,
                               public Velkora_Ui_Refreshable,
-                              public SliderHandlingListener
+                              public juce::AsyncUpdater,
+                              public ParameterListener,
+                              public juce::Button::Listener,
+                              public juce::ComboBox::Listener,
+                              public juce::Slider::Listener,
+                              public SliderHandlingListener,
+                              public DualSliderHost,
+                              public ProgramBarHost,
+                              public EventButton::HoldHandler,
+                              public ButtonFlasherOwner
 {
 public:
     static constexpr float SCALE_STEP = 0.1f;
     // The window never grows past this share of the display's user area.
     static constexpr float MAX_SCREEN_SHARE = 0.9f;
+    static constexpr int DUAL_SLIDER_COUNT = 103;
+
+    // The filter types in the order of their buttons.
+    enum FilterTypeButton
+    {
+        LOW_PASS = 0,
+        HIGH_PASS,
+        BAND_PASS,
+        PASS,
+        FILTER_TYPE_COUNT
+    };
+
+    // The windows that open in the editor area.
+    enum EditorKind
+    {
+        EDITOR_OSCILLOSCOPE = 0,
+        EDITOR_SETUP,
+        EDITOR_MORPH,
+        EDITOR_INFO,
+        EDITOR_COUNT
+    };
 
     Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, Velkora_Ui_Refresher& refresher);
     ~Velkora_Ui_Mainwindow() override;
@@ -39,12 +80,40 @@ public:
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
 
+    void buttonClicked(juce::Button* button) override;
+    void comboBoxChanged(juce::ComboBox*) override {}
+    void sliderValueChanged(juce::Slider*) override {}
+    void handleAsyncUpdate() override;
+
     void slider_handling_changed() override { apply_slider_handling(*this); }
+
+    // DualSliderHost: the MIDI-learn and option popups open with the popups' windows; until then nothing.
+    void show_midi_learn_popup(MIDIControl&, juce::Component&) override {}
+    void show_option_popup(Velkora_Ui_DualSlider&) override {}
+    void close_option_popup(Velkora_Ui_DualSlider&) override {}
+
+    // ProgramBarHost
+    void program_changed() override { triggerAsyncUpdate(); }
+    bool is_clearing_countdown_running() const override;
+    void cancel_clearing_countdown() override;
+    void start_forced_clearing() override;
+
+    void flasher_finished(ButtonFlasher& finished) override;
+
+    // EventButton::HoldHandler: the looper's "FILL".
+    void hold_started(EventButton& button) override;
+    bool hold_released(EventButton& button) override;
+    // Starts the clearing countdown on the button, or stops a running one.
+    void toggle_modulation_slider_top_button(juce::Button& button, bool forced);
 
     // The size for the stored scale factor, kept within the display.
     void update_size();
     void apply_slider_handling(juce::Component& component);
     void update_tooltip_window(bool fast);
+    void close_all_editors();
+    void place_popups();
+    // The shift state to every control at once.
+    void apply_shift(bool state);
 
     // Design-space rectangle to this window's pixels.
     juce::Rectangle<int> scaled(juce::Rectangle<int> design) const;
@@ -54,23 +123,133 @@ public:
     juce::MidiKeyboardComponent& get_keyboard() { return *keyboard; }
     juce::TooltipWindow* get_tooltip_window() const { return tooltip_window.get(); }
     juce::ComponentBoundsConstrainer& get_constrainer() { return constrainer; }
+    Velkora_Ui_ProgramBar& get_program_bar() { return *program_bar; }
+    const std::vector<Velkora_Ui_DualSlider*>& get_dual_sliders() const { return dual_sliders; }
+    // The control whose front knob edits this parameter, or null.
+    Velkora_Ui_DualSlider* find_dual_slider(const Parameter& front) const;
+    // A button of the window by its caption (the first one), or null.
+    juce::TextButton* find_button(const juce::String& caption) const;
+    juce::TextButton* get_switch_button(const Parameter& parameter) const;
+    juce::TextButton* get_filter_type_button(int filter, int type) const;
+    juce::TextButton* get_envelope_popup_button(const ENVData& envelope) const;
+    juce::TextButton* get_mfo_popup_button(const LFOData& modulator) const;
+    juce::Component* get_open_editor() const { return open_editor.get(); }
+    int get_open_editor_kind() const { return open_editor_kind; }
+    juce::Component* get_envelope_popup() const { return envelope_popup.get(); }
+    juce::Component* get_mfo_popup() const { return mfo_popup.get(); }
+    Velkora_Ui_PlaybackPanel* get_playback_panel() const { return playback_panel.get(); }
+    bool is_eq_shown() const { return eq_shown; }
+    void show_eq(bool state);
+    juce::Component* get_overlay() const { return overlay.get(); }
+    juce::Component* get_credits() const { return credits.get(); }
+    ChorusCleaner* get_chorus_cleaner() const { return chorus_cleaner.get(); }
 
 private:
+    struct Placed
+    {
+        juce::Component* component;
+        juce::Rectangle<int> design;
+    };
+    struct SwitchButton
+    {
+        juce::TextButton* button;
+        Parameter* parameter;
+    };
+    struct TypeButton
+    {
+        juce::TextButton* button;
+        int filter;
+        int type;
+    };
+    struct EnvelopePopupButton
+    {
+        juce::TextButton* button;
+        ENVData* envelope;
+        Velkora_Ui_DualSlider* control;
+    };
+    struct MfoPopupButton
+    {
+        juce::TextButton* button;
+        LFOData* modulator;
+        Velkora_Ui_DualSlider* control;
+    };
+
+    Velkora_Ui_DualSlider& add_dual_slider(ModulationSliderConfigBase* configuration, juce::Rectangle<int> design);
+    juce::TextButton& add_button(const juce::String& caption, const juce::String& tooltip, int theme,
+                                 juce::Rectangle<int> design);
+    juce::Label& add_label(const juce::String& text, int theme, juce::Rectangle<int> design);
+    void place(juce::Component& component, juce::Rectangle<int> design);
+
+    void build_oscillator_sections();
+    void build_filter_sections();
+    void build_output_and_amp_sections();
+    void build_eq_and_effect_sections();
+    void build_morph_section();
+    void build_arpeggiator_section();
+    void build_mode_buttons();
+
+    void refresh_button_states();
+    void refresh_shift_state();
+    // The click on a button that edits a switch: learn target while learning, else a toggle.
+    void click_switch(juce::TextButton& button, Parameter& parameter);
+    void open_close_envelope_popup(const EnvelopePopupButton& opener);
+    void open_close_mfo_popup(const MfoPopupButton& opener);
+    void open_close_editor(int kind);
+    void reset_arpeggiator();
     void change_scale(float step);
     void place_keyboard();
+    void update_return_values();
+    bool is_learning() const;
 
     VelkoraAudioProcessor& audio_processor;
     juce::ComponentBoundsConstrainer constrainer;
     // The colours last drawn: a theme loaded or edited since shows on the next tick.
     SectionThemes drawn_themes;
 
-    std::vector<std::unique_ptr<juce::Label>> captions;
+    std::vector<std::unique_ptr<juce::Component>> owned_children;
+    std::vector<Placed> placed;
+    std::vector<Velkora_Ui_DualSlider*> dual_sliders;
+    std::vector<SwitchButton> switch_buttons;
+    std::vector<TypeButton> type_buttons;
+    std::vector<EnvelopePopupButton> envelope_popup_buttons;
+    std::vector<MfoPopupButton> mfo_popup_buttons;
+    std::vector<juce::Component*> eq_components;
+    std::vector<juce::Component*> effect_components;
+    juce::TextButton* eq_button = nullptr;
+    juce::TextButton* fx_button = nullptr;
+    juce::TextButton* reset_button = nullptr;
+    juce::TextButton* speed_multi_reset_button = nullptr;
+    juce::TextButton* midi_button = nullptr;
+    juce::TextButton* ctrl_button = nullptr;
+    juce::TextButton* shift_button = nullptr;
+    juce::TextButton* poly_button = nullptr;
+    std::array<juce::TextButton*, EDITOR_COUNT> editor_buttons{};
+    EventButton* fill_button = nullptr;
+
+    std::unique_ptr<Velkora_Ui_ProgramBar> program_bar;
     std::unique_ptr<juce::Label> logo;
     std::unique_ptr<Velkora_Ui_SegmentedMeter> meter;
     std::unique_ptr<juce::MidiKeyboardComponent> keyboard;
     std::unique_ptr<juce::ResizableCornerComponent> corner;
     std::unique_ptr<juce::TooltipWindow> tooltip_window;
+
+    // At most one of a kind, owned.
+    std::unique_ptr<Velkora_Ui_EditorPlaceholder> envelope_popup;
+    const EnvelopePopupButton* envelope_popup_opener = nullptr;
+    std::unique_ptr<Velkora_Ui_EditorPlaceholder> mfo_popup;
+    const MfoPopupButton* mfo_popup_opener = nullptr;
+    std::unique_ptr<Velkora_Ui_EditorPlaceholder> open_editor;
+    int open_editor_kind = -1;
+    std::unique_ptr<Velkora_Ui_PlaybackPanel> playback_panel;
+    std::unique_ptr<Velkora_Ui_EditorPlaceholder> overlay;
+    std::unique_ptr<Velkora_Ui_EditorPlaceholder> credits;
+    std::unique_ptr<ChorusCleaner> chorus_cleaner;
+    std::unique_ptr<ButtonFlasher> flasher;
+
+    bool eq_shown = false;
     bool pointer_inside = false;
+    bool last_shift = false;
+    int last_program_info = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Velkora_Ui_Mainwindow)
 };

@@ -20,13 +20,16 @@ juce::Colour theme_colour(const UiLookAndFeel& look, SectionThemes::Section sect
     return juce::Colour(look.get_themes()[section].colours[slot]);
 }
 
-// The middle of a design rectangle, in the pixels of a window of this size.
-juce::Point<int> centre_of(layout::Box box, const juce::Component& window)
+// A point inside a design rectangle that no control or caption covers (near its
+// top left, past the rounded corner), in the pixels of a window of this size.
+juce::Point<int> free_point_of(layout::Box box, const juce::Component& window)
 {
+    constexpr float inset_x = 12.0f;
+    constexpr float inset_y = 2.0f;
     const float sx = static_cast<float>(window.getWidth()) / layout::DESIGN_WIDTH;
     const float sy = static_cast<float>(window.getHeight()) / layout::DESIGN_HEIGHT;
-    return {juce::roundToInt((static_cast<float>(box.x) + static_cast<float>(box.width) * 0.5f) * sx),
-            juce::roundToInt((static_cast<float>(box.y) + static_cast<float>(box.height) * 0.7f) * sy)};
+    return {juce::roundToInt((static_cast<float>(box.x) + inset_x) * sx),
+            juce::roundToInt((static_cast<float>(box.y) + inset_y) * sy)};
 }
 
 TEST_F(MainWindowTest, PaintsEverySectionInItsThemeAtEveryScale)
@@ -56,12 +59,12 @@ TEST_F(MainWindowTest, PaintsEverySectionInItsThemeAtEveryScale)
             if (*section.caption == '\0')
                 continue;
             SCOPED_TRACE(section.caption);
-            const juce::Point<int> at = centre_of(section.bounds, *editor);
+            const juce::Point<int> at = free_point_of(section.bounds, *editor);
             EXPECT_EQ(image.getPixelAt(at.x, at.y),
                       theme_colour(look_and_feel(), section.theme, SectionTheme::AREA_COLOUR));
         }
         // Between the sections: the background.
-        const juce::Point<int> gap = centre_of({0, 0, 10, 1200}, *editor);
+        const juce::Point<int> gap = free_point_of({0, 600, 10, 10}, *editor);
         EXPECT_EQ(image.getPixelAt(1, gap.y),
                   theme_colour(look_and_feel(), SectionThemes::SECTION_BACKGROUND, SectionTheme::AREA_COLOUR));
     }

@@ -237,6 +237,7 @@ public:
     int get_current_program_absolute() const { return library.get_current_program_absolute(); }
     // See ProgramLibrary: published after the flag of the same change.
     int get_program_change_counter() const { return library.get_program_change_counter(); }
+    int get_program_info_counter() const { return library.get_program_info_counter(); }
     // Whether the arpeggiator ran when the last program change began.
     bool get_arp_was_running() const { return library.get_arp_was_running(); }
     int get_restore_time_ms() const { return settings.get_restore_time_ms(); }

@@ -367,7 +367,9 @@ void ProgramLibrary::set_current_program_info(const juce::String& program, const
     last_program_name = program;
     if (program.isNotEmpty())
         program_display_name = program;
-    // Seam: the editor is asked to refresh here (asynchronously) once it exists.
+    // A MIDI program change lands here on the audio thread: no call into the
+    // editor, which follows the counter on its next tick.
+    program_info_counter.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ProgramLibrary::load_factory_default()

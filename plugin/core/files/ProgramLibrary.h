@@ -77,6 +77,9 @@ public:
     // count also sees the flag of that change.
     int get_program_change_counter() const { return program_change_counter.load(std::memory_order_acquire); }
     bool get_arp_was_running() const { return arp_was_running.load(std::memory_order_relaxed); }
+    // Counts every change of the current program's name or bank, from any
+    // thread; the editor compares it on its tick instead of being called.
+    int get_program_info_counter() const { return program_info_counter.load(std::memory_order_relaxed); }
 
 private:
     void recompute_program_absolute();
@@ -98,6 +101,7 @@ private:
     juce::String last_bank_name;
     std::atomic<int> program_change_counter{-3};
     std::atomic<bool> arp_was_running{false};
+    std::atomic<int> program_info_counter{0};
     std::unique_ptr<juce::XmlElement> factory_program;
 };
 }  // namespace velkora

@@ -348,6 +348,9 @@ void VelkoraSynthesiserVoice::update_clock()
     runtime_info.position = transport.timeInSamples;
     if (transport.isPlaying)
         runtime_info.arp_clock = runtime_info.position;
+    // Before the block's key events, which may start the pattern again.
+    if (arp_reset_requested.exchange(false, std::memory_order_relaxed))
+        arp->reset();
 }
 
 void VelkoraSynthesiserVoice::renderNextBlock(juce::AudioBuffer<float>& buffer, int start, int count)
@@ -478,6 +481,9 @@ void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool stop_glide,
         mfo_data.phase_smoothed.smooth_value(glide_ms, count);
         float* mfo_output = buffers.write(EngineBuffers::MFO_OUTPUTS, index);
         mfos[static_cast<std::size_t>(index)]->process(mfo_output, start, count);
+        // The editor's morph switch glows with the modulator's last value.
+        if (count > 0)
+            synth_data.morph_state[index].get_runtime_info().last_modulation_output.store(mfo_output[count - 1]);
         if (smooths_morphs)
             synth_data.get_morph_group(index).smooth_members(
                 stop_glide, synth_data.is_morph_modulated[index].get_value_as_bool(), mfo_output, count, glide_ms);

@@ -104,6 +104,8 @@ public:
     // The editor's step light for a pattern index (0 when it is not the current step).
     float get_step_light(int pattern_index) const;
 
+    // Any thread: the arpeggiator starts over at the next block.
+    void request_arp_reset() { arp_reset_requested.store(true, std::memory_order_relaxed); }
     ArpSequencer& get_arp_sequencer() const { return *arp; }
     EQBank& get_eq_bank() const { return *eq; }
     qf_Delay& get_output_stage() const { return *output_stage; }
@@ -165,6 +167,7 @@ private:
     bool step_connected = false;
     bool idle_reset_done = false;
     std::atomic<int> last_arp_step{-1};
+    std::atomic<bool> arp_reset_requested{false};
     std::array<std::atomic<float>, LFO_COUNT> last_lfo_values{};
 };
 }  // namespace velkora
