@@ -577,9 +577,13 @@ juce::Font UiLookAndFeel::getTextButtonFont(juce::TextButton&, int button_height
 
 void UiLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
+    // Small windows make narrow buttons: the caption is squeezed to fit, never cut.
+    constexpr int TEXT_MARGIN = 2;
+    constexpr float MINIMUM_SQUEEZE = 0.3f;
     g.setFont(getTextButtonFont(button, button.getHeight()));
     g.setColour(button_text_colour(button));
-    g.drawText(button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
+    g.drawFittedText(button.getButtonText(), button.getLocalBounds().reduced(TEXT_MARGIN, 0),
+                     juce::Justification::centred, 1, MINIMUM_SQUEEZE);
 }
 
 void UiLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool should_draw_highlighted,

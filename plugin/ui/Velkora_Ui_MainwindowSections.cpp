@@ -70,10 +70,11 @@ void Velkora_Ui_Mainwindow::build_oscillator_sections()
     {
         add_dual_slider(new WAVESlConfig(synth_data, i), control_at(column("OSCs (O)", 0), control_top(i)));
         add_dual_slider(new OSCSlConfig(synth_data, i), control_at(column("OSCs (O)", 1), control_top(i)));
-        const layout::Box& box = section_named("OSCs (O)").bounds;
+        // Under the pair: the section's caption takes the top of the first row.
         add_label("OSC " + juce::String(i + 1), Theme::SECTION_OSCILLATORS,
-                  {box.x + box.width - 64, row_top(i) + 2, 60, layout::CAPTION_HEIGHT})
-            .setJustificationType(juce::Justification::centredRight);
+                  {column("OSCs (O)", 0), control_top(i) + layout::CONTROL_HEIGHT, layout::CONTROL_STEP * 2 - 5,
+                   layout::SMALL_BUTTON_HEIGHT})
+            .setJustificationType(juce::Justification::centred);
     }
     add_dual_slider(new FMFreqSlConfig(synth_data), control_at(column("FM (F)", 0) + 2, control_top(0)));
     add_dual_slider(new FMAmountSlConfig(synth_data), control_at(column("FM (F)", 0) + 2, control_top(1)));

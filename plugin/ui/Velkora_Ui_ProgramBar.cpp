@@ -104,17 +104,18 @@ juce::Label* Velkora_Ui_ProgramBar::program_box_text() const
     return nullptr;
 }
 
-const juce::StringArray& Velkora_Ui_ProgramBar::shown_program_names() const
+const juce::StringArray& Velkora_Ui_ProgramBar::current_bank_programs() const
 {
     static const juce::StringArray none;
-    if (shown_bank < 0 || shown_bank >= VelkoraSynthData::BANK_COUNT)
+    const int bank = synth_data.get_current_bank();
+    if (bank < 0 || bank >= VelkoraSynthData::BANK_COUNT)
         return none;
-    return synth_data.get_program_names()[static_cast<std::size_t>(shown_bank)];
+    return synth_data.get_program_names()[static_cast<std::size_t>(bank)];
 }
 
 juce::String Velkora_Ui_ProgramBar::current_program_name() const
 {
-    const juce::StringArray& names = shown_program_names();
+    const juce::StringArray& names = current_bank_programs();
     const int program = synth_data.get_current_program();
     return program >= 0 && program < names.size() ? names[program] : juce::String();
 }
@@ -151,7 +152,7 @@ void Velkora_Ui_ProgramBar::fill_boxes()
     bank_box.setSelectedId(shown_bank + 1, juce::dontSendNotification);
 
     program_box.clear(juce::dontSendNotification);
-    const juce::StringArray& names = shown_program_names();
+    const juce::StringArray& names = current_bank_programs();
     juce::String current = current_program_name();
     program_box.addItemList(names, 1);
     // A selection the bank's listing no longer holds (its files went away) still shows by name.
@@ -212,7 +213,7 @@ void Velkora_Ui_ProgramBar::run(Action action)
 
 void Velkora_Ui_ProgramBar::load_shown_program()
 {
-    const int index = shown_program_names().indexOf(program_box.getText());
+    const int index = current_bank_programs().indexOf(program_box.getText());
     bool loaded = false;
     if (index >= 0)
     {

@@ -99,8 +99,7 @@ private:
     void report(Action action, bool success, int flashes);
     void flash(Action action, bool success, int flashes);
     void fill_boxes();
-    // The program names of the bank the boxes show.
-    const juce::StringArray& shown_program_names() const;
+    const juce::StringArray& current_bank_programs() const;
     juce::String current_program_name() const;
     juce::Label* program_box_text() const;
 

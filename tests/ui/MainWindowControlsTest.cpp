@@ -316,6 +316,32 @@ TEST_F(ControlsTest, EditorButtonsOpenAndCloseAndEscapeClosesInOrder)
     EXPECT_FALSE(editor->get_playback_panel()->isVisible());
 }
 
+TEST_F(ControlsTest, ShortcutsToggleAnimationsOverlayAndCredits)
+{
+    struct Case
+    {
+        char key;
+        std::function<bool()> state;
+    };
+    const Case cases[] = {
+        {'E', [&] { return data().animate_envs.get_value_as_bool(); }},
+        {'R', [&] { return data().animate_sliders.get_value_as_bool(); }},
+        {'W', [&] { return editor->get_overlay()->isVisible(); }},
+        {'I', [&] { return editor->get_credits()->isVisible(); }},
+        {'A', [&] { return editor->get_credits()->isVisible(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        const bool before = c.state();
+        const juce::KeyPress key(c.key, juce::ModifierKeys::ctrlModifier, juce::CharacterFunctions::toLowerCase(c.key));
+        press_key(key);
+        EXPECT_NE(c.state(), before);
+        press_key(key);
+        EXPECT_EQ(c.state(), before);
+    }
+}
+
 TEST_F(ControlsTest, ResetStartsThePatternOverAndEndsForcedStates)
 {
     data().arp_on_always.set_value(1.0f);

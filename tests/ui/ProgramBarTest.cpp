@@ -27,6 +27,9 @@ constexpr int SLICE_MS = 5;
 constexpr int TIMEOUT_MS = 5000;
 // A tick of the flasher may come this much early.
 constexpr int TIMER_SLACK_MS = 50;
+constexpr int ACTION_FLASHES = Velkora_Ui_ProgramBar::ACTION_FLASHES;
+// Longer than any flash takes.
+constexpr int FLASH_RUN_OUT_MS = 2 * ACTION_FLASHES * ButtonFlasher::INTERVAL_MS;
 
 void run_message_loop(int milliseconds)
 {
@@ -103,7 +106,7 @@ TEST(ProgramBarFlasherTest, BlinksTheResultColourOnEveryOtherTickThenPutsTheButt
         bool success;
         int flashes;
     };
-    for (const Case& c : {Case{true, 2}, Case{false, 1}})
+    for (const Case& c : {Case{true, ACTION_FLASHES}, Case{false, Velkora_Ui_ProgramBar::LOAD_FLASHES}})
     {
         SCOPED_TRACE(testing::Message() << "success " << c.success << ", flashes " << c.flashes);
         juce::TextButton button("button");
@@ -111,13 +114,17 @@ TEST(ProgramBarFlasherTest, BlinksTheResultColourOnEveryOtherTickThenPutsTheButt
         owner.flasher_holder = std::make_unique<ButtonFlasher>(owner, button, c.success, c.flashes);
         EXPECT_TRUE(shows_own_colour(button)) << "the first flash shows at once";
 
-        const FlashSeen seen = watch_flash(button, [&] { return owner.flasher_holder == nullptr; });
+        const FlashSeen seen = watch_flash(button,
+                                           [&]
+                                           {
+                                               return owner.flasher_holder == nullptr;
+                                           });
         ASSERT_TRUE(seen.finished);
         EXPECT_EQ(seen.on_phases, c.flashes);
         for (const juce::Colour colour : seen.colours)
             EXPECT_EQ(colour, flash_colour(c.success));
-        EXPECT_GE(seen.elapsed_ms, static_cast<juce::uint32>((2 * c.flashes - 1) * ButtonFlasher::INTERVAL_MS
-                                                             - TIMER_SLACK_MS));
+        EXPECT_GE(seen.elapsed_ms,
+                  static_cast<juce::uint32>((2 * c.flashes - 1) * ButtonFlasher::INTERVAL_MS - TIMER_SLACK_MS));
         EXPECT_FALSE(button.getProperties().contains(UiLookAndFeel::USE_OWN_COLOUR)) << "the button had none";
     }
 }
@@ -127,11 +134,11 @@ TEST(ProgramBarFlasherTest, ADeletedFlasherPutsItsButtonBackAtOnceAndNeverCallsB
     juce::TextButton button("button");
     button.getProperties().set(UiLookAndFeel::USE_OWN_COLOUR, false);
     OwningFlashers owner;
-    owner.flasher_holder = std::make_unique<ButtonFlasher>(owner, button, true, 2);
+    owner.flasher_holder = std::make_unique<ButtonFlasher>(owner, button, true, ACTION_FLASHES);
     ASSERT_TRUE(shows_own_colour(button));
     owner.flasher_holder.reset();
     EXPECT_EQ(button.getProperties()[UiLookAndFeel::USE_OWN_COLOUR], juce::var(false));
-    run_message_loop(3 * ButtonFlasher::INTERVAL_MS);
+    run_message_loop(FLASH_RUN_OUT_MS);
     EXPECT_FALSE(owner.called_back);
     EXPECT_FALSE(shows_own_colour(button));
 }
@@ -209,14 +216,12 @@ protected:
 
     void click(juce::Component& target)
     {
-        const juce::Point<float> at =
-            bar->getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
+        const juce::Point<float> at = bar->getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
         const juce::ModifierKeys pressed(juce::ModifierKeys::leftButtonModifier);
         for (const juce::ModifierKeys modifiers : {juce::ModifierKeys(), pressed, juce::ModifierKeys()})
-            bar->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, modifiers,
-                                             juce::MouseInputSource::defaultPressure,
-                                             juce::MouseInputSource::defaultOrientation,
-                                             juce::Time::currentTimeMillis());
+            bar->getPeer()->handleMouseEvent(
+                juce::MouseInputSource::InputSourceType::mouse, at, modifiers, juce::MouseInputSource::defaultPressure,
+                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
 
     void press(const juce::KeyPress& key) { bar->getPeer()->handleKeyPress(key); }
@@ -232,8 +237,8 @@ protected:
     {
         click(button(action));
         ASSERT_TRUE(bar->get_program_box().isTextEditable());
-        EXPECT_EQ(bar->get_program_edit_mode(), action == Action::save_as ? Velkora_Ui_ProgramBar::MODE_SAVE_AS
-                                                                          : Velkora_Ui_ProgramBar::MODE_RENAME);
+        EXPECT_EQ(bar->get_program_edit_mode(),
+                  action == Action::save_as ? Velkora_Ui_ProgramBar::MODE_SAVE_AS : Velkora_Ui_ProgramBar::MODE_RENAME);
         if (offered != nullptr)
         {
             EXPECT_EQ(bar->get_program_box().getText(), offered);
@@ -247,7 +252,10 @@ protected:
         press(juce::KeyPress(juce::KeyPress::returnKey));
         // The box reports the entered text asynchronously.
         ASSERT_TRUE(run_message_loop_until(
-            [this] { return bar->get_program_edit_mode() == Velkora_Ui_ProgramBar::MODE_IDLE; }));
+            [this]
+            {
+                return bar->get_program_edit_mode() == Velkora_Ui_ProgramBar::MODE_IDLE;
+            }));
         EXPECT_FALSE(bar->get_program_box().isTextEditable());
     }
 
@@ -270,7 +278,11 @@ protected:
 
     FlashSeen watch_bar_flash(Action action)
     {
-        return watch_flash(button(action), [this] { return bar->get_active_flasher() == nullptr; });
+        return watch_flash(button(action),
+                           [this]
+                           {
+                               return bar->get_active_flasher() == nullptr;
+                           });
     }
 
     std::set<std::string> files_in_home() const
@@ -345,7 +357,7 @@ TEST_F(ProgramBarTest, SaveAsCreatesTheTypedProgramAndFlashesGreenTwice)
     EXPECT_GT(ui_test::count_pixels_near(lit, flash_colour(true), lit.getBounds()), lit.getWidth());
     const FlashSeen seen = watch_bar_flash(Action::save_as);
     ASSERT_TRUE(seen.finished);
-    EXPECT_EQ(seen.on_phases, Velkora_Ui_ProgramBar::ACTION_FLASHES);
+    EXPECT_EQ(seen.on_phases, ACTION_FLASHES);
     EXPECT_FALSE(shows_own_colour(button(Action::save_as)));
 }
 
@@ -358,12 +370,13 @@ TEST_F(ProgramBarTest, NamesThatWouldLeaveTheBankFolderFlashRedAndWriteNothing)
         Action action;
         const char* name;
     };
-    for (const Case& c : {Case{Action::save_as, "../outside"}, Case{Action::save_as, "sub/inner"},
-                          Case{Action::save_as, ".."}, Case{Action::save_as, ""},
-                          Case{Action::rename, "../../escaped"}, Case{Action::rename, "back\\slash"}})
+    for (const Case& c :
+         {Case{Action::save_as, "../outside"}, Case{Action::save_as, "sub/inner"}, Case{Action::save_as, ".."},
+          Case{Action::save_as, ""}, Case{Action::rename, "../../escaped"}, Case{Action::rename, "back\\slash"}})
     {
         SCOPED_TRACE(c.name);
         const std::set<std::string> before = files_in_home();
+        ASSERT_EQ(before.count(bank_file(first).getFullPathName().toStdString()), 1U);
         const juce::StringArray listed = programs(BANK_A);
         enter_name(c.action, c.name);
         expect_flashing(c.action, false);
@@ -382,7 +395,11 @@ TEST_F(ProgramBarTest, ChoosingAnotherBankShowsEmptyBankUntilAProgramIsChosen)
     EXPECT_EQ(banks.getText(), "A");
 
     nudge(banks, juce::KeyPress::downKey);
-    ASSERT_TRUE(run_message_loop_until([this] { return data().get_current_bank() == BANK_B; }));
+    ASSERT_TRUE(run_message_loop_until(
+        [this]
+        {
+            return data().get_current_bank() == BANK_B;
+        }));
     EXPECT_EQ(banks.getText(), "B");
     EXPECT_EQ(box.getNumItems(), programs(BANK_B).size());
     EXPECT_EQ(box.getTextWhenNothingSelected(), "EMPTY BANK");
@@ -390,16 +407,28 @@ TEST_F(ProgramBarTest, ChoosingAnotherBankShowsEmptyBankUntilAProgramIsChosen)
     EXPECT_EQ(data().get_current_program(), -1);
 
     nudge(banks, juce::KeyPress::downKey);
-    ASSERT_TRUE(run_message_loop_until([this] { return data().get_current_bank() == BANK_C; }));
+    ASSERT_TRUE(run_message_loop_until(
+        [this]
+        {
+            return data().get_current_bank() == BANK_C;
+        }));
     EXPECT_EQ(box.getNumItems(), 0);
     EXPECT_TRUE(box.getText().isEmpty());
     nudge(banks, juce::KeyPress::upKey);
-    ASSERT_TRUE(run_message_loop_until([this] { return data().get_current_bank() == BANK_B; }));
+    ASSERT_TRUE(run_message_loop_until(
+        [this]
+        {
+            return data().get_current_bank() == BANK_B;
+        }));
     bar->refresh_program_bar(false);
     EXPECT_TRUE(box.getText().isEmpty()) << "a tick changes nothing";
 
     nudge(box, juce::KeyPress::downKey);
-    ASSERT_TRUE(run_message_loop_until([this] { return bar->get_active_flasher() != nullptr; }));
+    ASSERT_TRUE(run_message_loop_until(
+        [this]
+        {
+            return bar->get_active_flasher() != nullptr;
+        }));
     EXPECT_EQ(data().get_current_program(), 0);
     EXPECT_EQ(data().get_program_display_name(), programs(BANK_B)[0]);
     EXPECT_EQ(box.getText(), programs(BANK_B)[0]);
@@ -419,8 +448,8 @@ TEST_F(ProgramBarTest, PreviousAndNextLoadTheNeighboursAndWrapAround)
         Action action;
         int expected;
     };
-    for (const Case& c : {Case{Action::next, 1}, Case{Action::previous, 0}, Case{Action::previous, last},
-                          Case{Action::next, 0}})
+    for (const Case& c :
+         {Case{Action::next, 1}, Case{Action::previous, 0}, Case{Action::previous, last}, Case{Action::next, 0}})
     {
         SCOPED_TRACE(c.expected);
         click(button(c.action));
@@ -532,7 +561,7 @@ TEST_F(ProgramBarTest, AFlasherNeverOutlivesItsButtonOrLeavesItLit)
     ASSERT_NE(bar->get_active_flasher(), nullptr);
     bar.reset();
     // The flasher's remaining ticks and its update must find nothing to touch.
-    run_message_loop(4 * ButtonFlasher::INTERVAL_MS);
+    run_message_loop(FLASH_RUN_OUT_MS);
 }
 }  // namespace
 }  // namespace velkora
