@@ -1,7 +1,9 @@
 // What the open editor costs while nothing plays: the plug-in's CPU time over a
 // stretch with its editor open in an X window, against the same stretch closed,
 // with silent blocks rendered at real-time pace on an audio thread meanwhile.
-// Run under an X server: xvfb-run -a build/bench/editor_idle_cpu [seconds] [--no-audio]
+// With --note a key is held from the first block on (animation is on by
+// default), which shows what the editor costs while it follows a playing sound.
+// Run under an X server: xvfb-run -a build/bench/editor_idle_cpu [seconds] [--no-audio | --note]
 
 #include <entry.h>
 #include <ext/gui.h>
@@ -43,8 +45,13 @@ double process_cpu_seconds()
 class AudioThread
 {
 public:
-    explicit AudioThread(const clap_plugin_t* plugin)
-        : thread([this, plugin] { run(plugin); })
+    AudioThread(const clap_plugin_t* plugin, bool hold_note)
+        : held_note(hold_note)
+        , thread(
+              [this, plugin]
+              {
+                  run(plugin);
+              })
     {
     }
     ~AudioThread()
@@ -64,11 +71,33 @@ private:
         clap_audio_buffer_t output{};
         output.data32 = channels;
         output.channel_count = 2;
+        // The note-on goes out with the first block only.
+        clap_event_note_t note_on{};
+        note_on.header.size = sizeof(note_on);
+        note_on.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        note_on.header.type = CLAP_EVENT_NOTE_ON;
+        note_on.note_id = -1;
+        note_on.port_index = 0;
+        note_on.channel = 0;
+        note_on.key = HELD_KEY;
+        note_on.velocity = HELD_VELOCITY;
+        pending_note = held_note ? &note_on : nullptr;
         clap_input_events_t in{};
-        in.size = [](const clap_input_events_t*) -> std::uint32_t { return 0; };
-        in.get = [](const clap_input_events_t*, std::uint32_t) -> const clap_event_header_t* { return nullptr; };
+        in.ctx = this;
+        in.size = [](const clap_input_events_t* list) -> std::uint32_t
+        {
+            return static_cast<const AudioThread*>(list->ctx)->pending_note != nullptr ? 1 : 0;
+        };
+        in.get = [](const clap_input_events_t* list, std::uint32_t) -> const clap_event_header_t*
+        {
+            const auto* self = static_cast<const AudioThread*>(list->ctx);
+            return self->pending_note != nullptr ? &self->pending_note->header : nullptr;
+        };
         clap_output_events_t out{};
-        out.try_push = [](const clap_output_events_t*, const clap_event_header_t*) { return true; };
+        out.try_push = [](const clap_output_events_t*, const clap_event_header_t*)
+        {
+            return true;
+        };
         clap_process_t process{};
         process.frames_count = BLOCK;
         process.audio_outputs = &output;
@@ -81,6 +110,7 @@ private:
         while (running)
         {
             plugin->process(plugin, &process);
+            pending_note = nullptr;
             process.steady_time += BLOCK;
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
             std::this_thread::sleep_until(next);
@@ -88,6 +118,11 @@ private:
         plugin->stop_processing(plugin);
     }
 
+    static constexpr std::int16_t HELD_KEY = 48;
+    static constexpr double HELD_VELOCITY = 0.8;
+
+    const bool held_note;
+    const clap_event_note_t* pending_note = nullptr;
     std::atomic<bool> running{true};
     std::thread thread;
 };
@@ -105,6 +140,7 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : DEFAULT_SECONDS;
     const bool with_audio = !(argc > 2 && std::strcmp(argv[2], "--no-audio") == 0);
+    const bool with_note = argc > 2 && std::strcmp(argv[2], "--note") == 0;
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
@@ -132,11 +168,15 @@ int main(int argc, char** argv)
     host.vendor = "velkora bench";
     host.url = "";
     host.version = "1";
-    host.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
+    host.get_extension = [](const clap_host_t*, const char*) -> const void*
+    {
+        return nullptr;
+    };
     host.request_restart = [](const clap_host_t*) {};
     host.request_process = [](const clap_host_t*) {};
     host.request_callback = [](const clap_host_t*) {};
-    const clap_plugin_t* plugin = factory->create_plugin(factory, &host, factory->get_plugin_descriptor(factory, 0)->id);
+    const clap_plugin_t* plugin = factory->create_plugin(factory, &host,
+                                                         factory->get_plugin_descriptor(factory, 0)->id);
     if (plugin == nullptr || !plugin->init(plugin) || !plugin->activate(plugin, RATE, BLOCK, BLOCK))
         return 1;
     const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
@@ -147,7 +187,7 @@ int main(int argc, char** argv)
     {
         std::unique_ptr<AudioThread> audio;
         if (with_audio)
-            audio = std::make_unique<AudioThread>(plugin);
+            audio = std::make_unique<AudioThread>(plugin, with_note);
         // A new instance rings out its first seconds (reverb, echo and loop
         // tails) before the voice rests; that is not the editor's.
         std::this_thread::sleep_for(VOICE_REST);
@@ -167,7 +207,11 @@ int main(int argc, char** argv)
     }
     std::printf("CPU over %.0f s each, %s, in %% of a core: closed %.2f, open %.2f, "
                 "closed again %.2f; the open editor costs %.2f\n",
-                seconds, with_audio ? "silent blocks at real-time pace" : "no audio", first_closed, open, closed, open - 0.5 * (first_closed + closed));
+                seconds,
+                with_note    ? "a held note at real-time pace"
+                : with_audio ? "silent blocks at real-time pace"
+                             : "no audio",
+                first_closed, open, closed, open - 0.5 * (first_closed + closed));
 
     plugin->deactivate(plugin);
     plugin->destroy(plugin);

@@ -8,10 +8,12 @@ constexpr int TICKS_PER_SECOND = 10;
 constexpr const char* CAPTION_PREFIX = "CLR ";
 }  // namespace
 
-ChorusCleaner::ChorusCleaner(juce::Button& target, bool is_forced, std::function<void()> clear)
+ChorusCleaner::ChorusCleaner(juce::Button& target, bool is_forced, std::function<bool()> pointer_on,
+                             std::function<void()> clear)
     : button(&target)
     , original_caption(target.getButtonText())
     , forced(is_forced)
+    , pointer_on_button(std::move(pointer_on))
     , clear_record(std::move(clear))
 {
     startTimer(TICK_MS);
@@ -36,8 +38,8 @@ void ChorusCleaner::timerCallback()
     ++count;
     if (count >= LAST_TICK)
     {
-        const bool pointer_on_button = button != nullptr && button->isMouseOver(true);
-        if ((forced || pointer_on_button) && clear_record)
+        const bool held_over = button != nullptr && pointer_on_button && pointer_on_button();
+        if ((forced || held_over) && clear_record)
             clear_record();
         finish();
         return;

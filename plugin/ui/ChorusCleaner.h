@@ -18,7 +18,9 @@ public:
     // Ticks until the end: 3.2 seconds.
     static constexpr int LAST_TICK = 32;
 
-    ChorusCleaner(juce::Button& button, bool forced, std::function<void()> clear_record);
+    // pointer_on_button answers whether the pointer is on the button now.
+    ChorusCleaner(juce::Button& button, bool forced, std::function<bool()> pointer_on_button,
+                  std::function<void()> clear_record);
     ~ChorusCleaner() override;
 
     bool is_running() const { return isTimerRunning(); }
@@ -33,6 +35,7 @@ private:
     juce::Component::SafePointer<juce::Button> button;
     const juce::String original_caption;
     const bool forced;
+    std::function<bool()> pointer_on_button;
     std::function<void()> clear_record;
     int count = 0;
 };

@@ -38,7 +38,7 @@ struct Box
 
 enum class Extent
 {
-    single,       // one rectangle
+    single,  // one rectangle
     filter_rows,  // repeated in each filter row, the caption in the first
 };
 
@@ -57,12 +57,19 @@ inline constexpr std::array<Section, 16> SECTIONS{{
     {"", SectionThemes::SECTION_BACKGROUND, {920, 5, 535, 45}, Extent::single},
     {"OSCs (O)", SectionThemes::SECTION_OSCILLATORS, {10, FILTER_ROW_TOP, 140, FILTER_ROW_HEIGHT}, Extent::filter_rows},
     {"FM (F)", SectionThemes::SECTION_FM, {155, FILTER_ROW_TOP, 75, FILTER_ROW_HEIGHT}, Extent::filter_rows},
-    {"FILTER INPUTS", SectionThemes::SECTION_FILTERS, {235, FILTER_ROW_TOP, 205, FILTER_ROW_HEIGHT}, Extent::filter_rows},
-    {"FILTER ENVELOPE", SectionThemes::SECTION_FILTERS, {445, FILTER_ROW_TOP, 400, FILTER_ROW_HEIGHT},
+    {"FILTER INPUTS",
+     SectionThemes::SECTION_FILTERS,
+     {235, FILTER_ROW_TOP, 205, FILTER_ROW_HEIGHT},
+     Extent::filter_rows},
+    {"FILTER ENVELOPE",
+     SectionThemes::SECTION_FILTERS,
+     {445, FILTER_ROW_TOP, 400, FILTER_ROW_HEIGHT},
      Extent::filter_rows},
     {"LFO (L)", SectionThemes::SECTION_FILTERS, {850, FILTER_ROW_TOP, 75, FILTER_ROW_HEIGHT}, Extent::filter_rows},
     {"MOD MIX (X)", SectionThemes::SECTION_FILTERS, {930, FILTER_ROW_TOP, 75, FILTER_ROW_HEIGHT}, Extent::filter_rows},
-    {"FILTER CONFIG", SectionThemes::SECTION_FILTERS, {1010, FILTER_ROW_TOP, 80, FILTER_ROW_HEIGHT},
+    {"FILTER CONFIG",
+     SectionThemes::SECTION_FILTERS,
+     {1010, FILTER_ROW_TOP, 80, FILTER_ROW_HEIGHT},
      Extent::filter_rows},
     {"FILTER FX", SectionThemes::SECTION_FILTERS, {1095, FILTER_ROW_TOP, 360, FILTER_ROW_HEIGHT}, Extent::filter_rows},
     {"OUTPUT", SectionThemes::SECTION_MASTER_OUT, {10, 585, 160, 200}, Extent::single},
@@ -74,7 +81,7 @@ inline constexpr std::array<Section, 16> SECTIONS{{
 
 // The groups outlined together.
 inline constexpr std::array<Box, 4> GROUPS{{
-    {8, 53, 1449, FILTER_ROW_STEP * (FILTER_ROWS - 1) + FILTER_ROW_HEIGHT + 4},
+    {8, 53, 1449, FILTER_ROW_STEP*(FILTER_ROWS - 1) + FILTER_ROW_HEIGHT + 4},
     {8, 583, 1449, 204},
     {8, 788, 1449, 214},
     {8, 1003, 1449, 200},

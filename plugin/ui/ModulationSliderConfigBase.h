@@ -26,9 +26,9 @@ public:
     static constexpr int BACK_KIND_MODULATION = 3;
 
     // Top button modes: how the refresh draws the top button.
-    static constexpr int TOP_BUTTON_AMOUNT = 0;   // from get_top_button_amount
+    static constexpr int TOP_BUTTON_AMOUNT = 0;  // from get_top_button_amount
     static constexpr int TOP_BUTTON_OPTIONS = 1;  // its switch and the two options
-    static constexpr int TOP_BUTTON_FIXED = 2;    // left alone
+    static constexpr int TOP_BUTTON_FIXED = 2;  // left alone
 
     // Special top button amounts in mode 0 (above -2: a colour code from the amount).
     static constexpr float AMOUNT_ON = -2.0f;

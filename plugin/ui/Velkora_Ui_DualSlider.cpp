@@ -112,12 +112,14 @@ EventButton::EventButton(Velkora_Ui_DualSlider& slider_owner)
 
 void EventButton::mouseEnter(const juce::MouseEvent& event)
 {
+    pointer_over = true;
     juce::TextButton::mouseEnter(event);
     owner.part_entered(*this);
 }
 
 void EventButton::mouseExit(const juce::MouseEvent& event)
 {
+    pointer_over = false;
     juce::TextButton::mouseExit(event);
     owner.part_exited(*this);
 }
@@ -130,6 +132,12 @@ void EventButton::mouseDown(const juce::MouseEvent& event)
         return;
     }
     hold_handler->hold_started(*this);
+}
+
+void EventButton::mouseDrag(const juce::MouseEvent& event)
+{
+    pointer_over = contains(event.getPosition());
+    juce::TextButton::mouseDrag(event);
 }
 
 void EventButton::mouseUp(const juce::MouseEvent& event)
@@ -197,16 +205,16 @@ Velkora_Ui_DualSlider::Velkora_Ui_DualSlider(Velkora_Ui_Refresher& owner, Modula
     bottom_label->setJustificationType(juce::Justification::centred);
 
     const juce::Colour area(theme.colours[SectionTheme::AREA_COLOUR]);
-    for (juce::TextButton* button : {static_cast<juce::TextButton*>(top_button.get()),
-                                     static_cast<juce::TextButton*>(bottom_button.get())})
+    for (juce::TextButton* button :
+         {static_cast<juce::TextButton*>(top_button.get()), static_cast<juce::TextButton*>(bottom_button.get())})
     {
         button->setColour(juce::TextButton::buttonColourId, PART_BUTTON_COLOUR);
         button->setColour(juce::TextButton::textColourOnId, PART_TEXT_ON);
         button->setColour(juce::TextButton::textColourOffId, PART_TEXT_OFF);
         button->addListener(this);
     }
-    for (juce::Slider* knob : {static_cast<juce::Slider*>(front_slider.get()),
-                               static_cast<juce::Slider*>(back_slider.get())})
+    for (juce::Slider* knob :
+         {static_cast<juce::Slider*>(front_slider.get()), static_cast<juce::Slider*>(back_slider.get())})
     {
         knob->setColour(juce::Slider::textBoxBackgroundColourId, KNOB_TEXT_BOX);
         knob->setColour(juce::Slider::rotarySliderFillColourId, KNOB_BACKGROUND);
@@ -216,8 +224,8 @@ Velkora_Ui_DualSlider::Velkora_Ui_DualSlider(Velkora_Ui_Refresher& owner, Modula
         knob->setPopupMenuEnabled(false);
         knob->addListener(this);
     }
-    for (juce::Label* label : {static_cast<juce::Label*>(value_label.get()),
-                               static_cast<juce::Label*>(bottom_label.get())})
+    for (juce::Label* label :
+         {static_cast<juce::Label*>(value_label.get()), static_cast<juce::Label*>(bottom_label.get())})
     {
         label->setColour(juce::Label::textColourId, LABEL_TEXT);
         label->setColour(juce::Label::backgroundColourId, area);
@@ -238,9 +246,9 @@ Velkora_Ui_DualSlider::~Velkora_Ui_DualSlider()
 
 void Velkora_Ui_DualSlider::set_up()
 {
-    for (juce::Component* part : std::initializer_list<juce::Component*>{
-             front_slider.get(), back_slider.get(), top_button.get(), value_label.get(), bottom_button.get(),
-             bottom_label.get()})
+    for (juce::Component* part :
+         std::initializer_list<juce::Component*>{front_slider.get(), back_slider.get(), top_button.get(),
+                                                 value_label.get(), bottom_button.get(), bottom_label.get()})
     {
         part->setOpaque(true);
         addChildComponent(*part);
@@ -364,7 +372,7 @@ void Velkora_Ui_DualSlider::arrange_front_and_back()
     {
         bottom_button->setButtonText(back_shown ? config->get_back_name() : config->get_front_name());
         bottom_button->setToggleState(back_shown, juce::dontSendNotification);
-        const float code = !back_shown                     ? CODE_OFF
+        const float code = !back_shown                       ? CODE_OFF
                            : modulation_parameter != nullptr ? CODE_MODULATION_TRACK
                                                              : CODE_BACK_TRACK;
         if (set_property(*bottom_button, UiLookAndFeel::COLOUR_CODE, code))
@@ -599,9 +607,8 @@ void Velkora_Ui_DualSlider::resized()
     const auto place = [sx, sy](juce::Component* part, juce::Rectangle<int> design)
     {
         if (part != nullptr)
-            part->setBounds(design.toFloat()
-                                .transformedBy(juce::AffineTransform::scale(sx, sy))
-                                .getSmallestIntegerContainer());
+            part->setBounds(
+                design.toFloat().transformedBy(juce::AffineTransform::scale(sx, sy)).getSmallestIntegerContainer());
     };
     place(front_slider.get(), KNOB_BOUNDS);
     place(back_slider.get(), KNOB_BOUNDS);
@@ -618,15 +625,13 @@ void Velkora_Ui_DualSlider::part_entered(juce::Component& part)
         show_value = true;
         refresh_value_texts();
     }
-    if (&part == top_button.get() && host != nullptr && option_a_parameter != nullptr
-        && option_b_parameter != nullptr)
+    if (&part == top_button.get() && host != nullptr && option_a_parameter != nullptr && option_b_parameter != nullptr)
         host->show_option_popup(*this);
 }
 
 void Velkora_Ui_DualSlider::part_exited(juce::Component& part)
 {
-    if (&part == top_button.get() && host != nullptr && option_a_parameter != nullptr
-        && option_b_parameter != nullptr)
+    if (&part == top_button.get() && host != nullptr && option_a_parameter != nullptr && option_b_parameter != nullptr)
         host->close_option_popup(*this);
     if (show_value && config->get_value_display_mode() != Config::DISPLAY_TEXT_ALWAYS && !isMouseOver(true))
     {
@@ -677,7 +682,7 @@ void Velkora_Ui_DualSlider::after_edit(juce::Slider* moved)
     if (host == nullptr)
         return;
     Parameter* const edited = moved == back_slider.get() && back_parameter != nullptr ? back_parameter
-                                                                                       : front_parameter;
+                                                                                      : front_parameter;
     if (edited != nullptr)
         host->show_midi_learn_popup(edited->get_midi_control(), *this);
 }

@@ -54,14 +54,18 @@ public:
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
 
+    // From this button's own pointer events, so a press held and dragged off counts as off.
+    bool is_pointer_over() const { return pointer_over; }
     void set_hold_handler(HoldHandler* handler) { hold_handler = handler; }
     bool has_hold_handler() const { return hold_handler != nullptr; }
 
 private:
     Velkora_Ui_DualSlider& owner;
     HoldHandler* hold_handler = nullptr;
+    bool pointer_over = false;
 };
 
 class BottomButton : public juce::TextButton
@@ -187,7 +191,7 @@ private:
     std::unique_ptr<Labels> bottom_label;
 
     Parameter* front_parameter = nullptr;
-    Parameter* back_parameter = nullptr;        // a second parameter, not the front one
+    Parameter* back_parameter = nullptr;  // a second parameter, not the front one
     Parameter* modulation_parameter = nullptr;  // the front one, when the back knob edits its amount
     Parameter* top_button_parameter = nullptr;
     Parameter* option_a_parameter = nullptr;

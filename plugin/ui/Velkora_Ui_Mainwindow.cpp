@@ -29,7 +29,7 @@ constexpr float ROTARY_VELOCITY_SCALE = 1000.0f;  // the linear sensitivity in t
 constexpr float CODE_OFF = 0.0f;
 constexpr float CODE_ON = 1.0f;
 constexpr float CODE_RUNNING_OFF = 2.0f;  // the arpeggiator's current step, switched off
-constexpr float CODE_RUNNING_ON = 3.0f;   // the arpeggiator's current step, switched on
+constexpr float CODE_RUNNING_ON = 3.0f;  // the arpeggiator's current step, switched on
 
 // Filter type values of the type buttons, and the values each button stands for.
 constexpr std::array<int, Velkora_Ui_Mainwindow::FILTER_TYPE_COUNT> FILTER_TYPE_VALUES{1, 2, 3, 5};
@@ -53,7 +53,7 @@ int type_button_of(int filter_type)
 }
 
 constexpr std::array<const char*, Velkora_Ui_Mainwindow::EDITOR_COUNT> EDITOR_TITLES{"OSCILLOSCOPE", "SETUP",
-                                                                                   "MORPH EDITOR", "INFO"};
+                                                                                     "MORPH EDITOR", "INFO"};
 constexpr int FIRST_ARP_NOTE = 36;
 constexpr int KEYBOARD_CHANNEL = 1;
 constexpr float RESET_NOTE_VELOCITY = 1.0f;
@@ -156,7 +156,7 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
     place(*meter, layout::OUTPUT_METER.rect());
 
     keyboard = std::make_unique<juce::MidiKeyboardComponent>(processor,
-                                                            juce::MidiKeyboardComponent::horizontalKeyboard);
+                                                             juce::MidiKeyboardComponent::horizontalKeyboard);
     keyboard->getProperties().set(UiLookAndFeel::THEME_INDEX, SectionThemes::SECTION_BACKGROUND);
     keyboard->setAvailableRange(layout::KEYBOARD_LOWEST_NOTE, layout::KEYBOARD_HIGHEST_NOTE);
     keyboard->setLowestVisibleKey(layout::KEYBOARD_FIRST_VISIBLE_NOTE);
@@ -229,7 +229,7 @@ Velkora_Ui_Mainwindow::~Velkora_Ui_Mainwindow()
 }
 
 Velkora_Ui_DualSlider& Velkora_Ui_Mainwindow::add_dual_slider(ModulationSliderConfigBase* configuration,
-                                                             juce::Rectangle<int> design)
+                                                              juce::Rectangle<int> design)
 {
     auto control = std::make_unique<Velkora_Ui_DualSlider>(refresher, configuration);
     Velkora_Ui_DualSlider& added = *control;
@@ -241,8 +241,8 @@ Velkora_Ui_DualSlider& Velkora_Ui_Mainwindow::add_dual_slider(ModulationSliderCo
     return added;
 }
 
-juce::TextButton& Velkora_Ui_Mainwindow::add_button(const juce::String& caption, const juce::String& tooltip,
-                                                    int theme, juce::Rectangle<int> design)
+juce::TextButton& Velkora_Ui_Mainwindow::add_button(const juce::String& caption, const juce::String& tooltip, int theme,
+                                                    juce::Rectangle<int> design)
 {
     auto button = std::make_unique<juce::TextButton>(caption, tooltip);
     juce::TextButton& added = *button;
@@ -283,7 +283,8 @@ Velkora_Ui_DualSlider* Velkora_Ui_Mainwindow::find_dual_slider(const Parameter& 
 juce::TextButton* Velkora_Ui_Mainwindow::find_button(const juce::String& caption) const
 {
     for (juce::Component* child : getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*>(child); button != nullptr && button->getButtonText() == caption)
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && button->getButtonText() == caption)
             return button;
     return nullptr;
 }
@@ -371,8 +372,8 @@ void Velkora_Ui_Mainwindow::paint(juce::Graphics& g)
         g.setColour(juce::Colour(themes[section.theme].colours[SectionTheme::AREA_COLOUR]));
         const int rows = section.extent == layout::Extent::filter_rows ? layout::FILTER_ROWS : 1;
         for (int row = 0; row < rows; ++row)
-            g.fillRoundedRectangle(
-                scaled(section.bounds.rect().translated(0, row * layout::FILTER_ROW_STEP).toFloat()), corner_size);
+            g.fillRoundedRectangle(scaled(section.bounds.rect().translated(0, row * layout::FILTER_ROW_STEP).toFloat()),
+                                   corner_size);
     }
 }
 
@@ -896,7 +897,17 @@ void Velkora_Ui_Mainwindow::toggle_modulation_slider_top_button(juce::Button& bu
         return;
     }
     // The looper belongs to the audio thread: clearing only raises its flag.
-    chorus_cleaner = std::make_unique<ChorusCleaner>(button, forced, [this] { voice.get_output_stage().clear_record(); });
+    auto* const event_button = dynamic_cast<EventButton*>(&button);
+    chorus_cleaner = std::make_unique<ChorusCleaner>(
+        button, forced,
+        [event_button]
+        {
+            return event_button != nullptr && event_button->is_pointer_over();
+        },
+        [this]
+        {
+            voice.get_output_stage().clear_record();
+        });
 }
 
 void Velkora_Ui_Mainwindow::hold_started(EventButton& button)

@@ -53,14 +53,15 @@ int column(const char* section, int k, int step = layout::CONTROL_STEP)
 }
 
 constexpr std::array<const char*, Velkora_Ui_Mainwindow::FILTER_TYPE_COUNT> FILTER_TYPE_CAPTIONS{"LP", "HP", "BP",
-                                                                                                  "PASS"};
-constexpr std::array<const char*, Velkora_Ui_Mainwindow::FILTER_TYPE_COUNT> FILTER_TYPE_NAMES{
-    "LOW PASS", "HIGH PASS", "BAND PASS", "PASS"};
+                                                                                                 "PASS"};
+constexpr std::array<const char*, Velkora_Ui_Mainwindow::FILTER_TYPE_COUNT> FILTER_TYPE_NAMES{"LOW PASS", "HIGH PASS",
+                                                                                              "BAND PASS", "PASS"};
 constexpr std::array<const char*, EQData::BAND_COUNT> EQ_BAND_CAPTIONS{"<82Hz",  "165Hz",  "330Hz",  "660Hz",
                                                                        "1.3kHz", "2.6kHz", ">2.6kHz"};
 constexpr std::array<const char*, MORPH_GROUP_COUNT> MORPH_SIDE_CAPTIONS{"OSC-T", "FLT-T", "FX-T", "ARP-T"};
 constexpr const char* MORPH_SIDE_TOOLTIP = "Toggles between the button states of the left and right morph side.";
-constexpr const char* STEP_TOOLTIP = "Turns this step on or off.\n(Has no effect if the arpeggiator (ARP) is turned off)";
+constexpr const char* STEP_TOOLTIP =
+    "Turns this step on or off.\n(Has no effect if the arpeggiator (ARP) is turned off)";
 constexpr const char* ENVELOPE_POPUP_CAPTION = "EDIT";
 }  // namespace
 
@@ -91,8 +92,7 @@ void Velkora_Ui_Mainwindow::build_filter_sections()
         {
             const int x = column("FILTER INPUTS", j);
             Velkora_Ui_DualSlider& control = add_dual_slider(new InputSlConfig(synth_data, f, j), control_at(x, top));
-            juce::TextButton& opener = add_button(ENVELOPE_POPUP_CAPTION,
-                                                  "Open the envelope of this input in a popup.",
+            juce::TextButton& opener = add_button(ENVELOPE_POPUP_CAPTION, "Open the envelope of this input in a popup.",
                                                   Theme::SECTION_FILTERS,
                                                   {x, below, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT});
             envelope_popup_buttons.push_back({&opener, &filter.get_input_env(j), &control});
@@ -107,9 +107,9 @@ void Velkora_Ui_Mainwindow::build_filter_sections()
 
         const int lfo_x = column("LFO (L)", 0) + 2;
         Velkora_Ui_DualSlider& lfo = add_dual_slider(new LFOSlConfig(synth_data, f), control_at(lfo_x, top));
-        juce::TextButton& lfo_opener =
-            add_button("LFO " + juce::String(f + 1), "Open this LFO in a popup.", Theme::SECTION_FILTERS,
-                       {lfo_x, below, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT});
+        juce::TextButton& lfo_opener = add_button("LFO " + juce::String(f + 1), "Open this LFO in a popup.",
+                                                  Theme::SECTION_FILTERS,
+                                                  {lfo_x, below, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT});
         mfo_popup_buttons.push_back({&lfo_opener, &synth_data.get_lfo(f), &lfo});
 
         add_dual_slider(new EnvLfoSlConfig(synth_data, f), control_at(column("MOD MIX (X)", 0) + 2, top));
@@ -161,10 +161,9 @@ void Velkora_Ui_Mainwindow::build_eq_and_effect_sections()
         juce::Label& caption = add_label(EQ_BAND_CAPTIONS[static_cast<std::size_t>(b)], Theme::SECTION_FX_EQ_AMP,
                                          {x, below, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT});
         caption.setJustificationType(juce::Justification::centred);
-        juce::TextButton& opener = add_button(ENVELOPE_POPUP_CAPTION, "Open the envelope of this band in a popup.",
-                                              Theme::SECTION_FX_EQ_AMP,
-                                              {x, below + layout::SMALL_BUTTON_HEIGHT + 2, layout::CONTROL_WIDTH,
-                                               layout::BUTTON_HEIGHT});
+        juce::TextButton& opener = add_button(
+            ENVELOPE_POPUP_CAPTION, "Open the envelope of this band in a popup.", Theme::SECTION_FX_EQ_AMP,
+            {x, below + layout::SMALL_BUTTON_HEIGHT + 2, layout::CONTROL_WIDTH, layout::BUTTON_HEIGHT});
         envelope_popup_buttons.push_back({&opener, &synth_data.get_eq().get_band_env(b), &band});
         eq_components.insert(eq_components.end(), {&band, &caption, &opener});
     }
@@ -221,9 +220,9 @@ void Velkora_Ui_Mainwindow::build_morph_section()
     {
         const int x = column("MORPH (MO) MIXER", m, step) + 4;
         Velkora_Ui_DualSlider& control = add_dual_slider(new MorphSLConfig(synth_data, m), control_at(x, top));
-        juce::TextButton& opener =
-            add_button("MFO " + juce::String(m + 1), "Open the morph oscillator of this group in a popup.",
-                       Theme::SECTION_MORPH, {x, below + 2, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT + 2});
+        juce::TextButton& opener = add_button(
+            "MFO " + juce::String(m + 1), "Open the morph oscillator of this group in a popup.", Theme::SECTION_MORPH,
+            {x, below + 2, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT + 2});
         mfo_popup_buttons.push_back({&opener, &synth_data.get_mfo(m), &control});
         juce::TextButton& side = add_button(MORPH_SIDE_CAPTIONS[static_cast<std::size_t>(m)], MORPH_SIDE_TOOLTIP,
                                             Theme::SECTION_MORPH,
@@ -250,15 +249,15 @@ void Velkora_Ui_Mainwindow::build_arpeggiator_section()
     const int step = layout::ROW_CONTROL_STEP;
     const auto below_label = [&](int k, const char* caption)
     {
-        add_label(caption, Theme::SECTION_ARPEGGIATOR, {first + k * step, below, layout::CONTROL_WIDTH,
-                                                        layout::BUTTON_HEIGHT + 4})
+        add_label(caption, Theme::SECTION_ARPEGGIATOR,
+                  {first + k * step, below, layout::CONTROL_WIDTH, layout::BUTTON_HEIGHT + 4})
             .setJustificationType(juce::Justification::centred);
     };
     add_dual_slider(new ShuffleConfig(synth_data), control_at(first, top));
     add_dual_slider(new SpeedMultiSlConfig(synth_data), control_at(first + step, top));
-    speed_multi_reset_button =
-        &add_button("x1", "Shortcut to set the speed multiplier back to 1x (in sync).", Theme::SECTION_ARPEGGIATOR,
-                    {first + step + 5, below, layout::CONTROL_WIDTH - 10, layout::BUTTON_HEIGHT + 4});
+    speed_multi_reset_button = &add_button(
+        "x1", "Shortcut to set the speed multiplier back to 1x (in sync).", Theme::SECTION_ARPEGGIATOR,
+        {first + step + 5, below, layout::CONTROL_WIDTH - 10, layout::BUTTON_HEIGHT + 4});
     add_dual_slider(new BPMSlConfig(synth_data), control_at(first + 2 * step, top));
     below_label(2, "SPEED");
     add_dual_slider(new OctaveOffsetSlConfig(synth_data), control_at(first + 3 * step, top));

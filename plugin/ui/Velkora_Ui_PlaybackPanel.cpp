@@ -7,8 +7,8 @@ namespace velkora
 namespace
 {
 constexpr std::array<const char*, 3> HEADINGS{"KEY TRACK AND TRIGGERING", "SUB POLYPHONY", "PLAY ORDER"};
-constexpr std::array<const char*, Velkora_Ui_PlaybackPanel::ELEMENT_ROWS> ELEMENT_PREFIXES{"OSC", "CUT", "I-ENV",
-                                                                                           "ENV", "OUT"};
+constexpr std::array<const char*, Velkora_Ui_PlaybackPanel::ELEMENT_ROWS> ELEMENT_PREFIXES{"OSC", "CUT", "I-ENV", "ENV",
+                                                                                           "OUT"};
 constexpr std::array<const char*, Velkora_Ui_PlaybackPanel::ELEMENT_ROWS> ELEMENT_HELP{
     "OSC 1 to 3: re-tunes the corresponding oscillator to the note of the chosen voice.",
     "CUT 1 to 3: the corresponding filter cutoff follows the note of the chosen voice.",

@@ -154,6 +154,11 @@ void Velkora_Ui_ProgramBar::fill_boxes()
     program_box.clear(juce::dontSendNotification);
     const juce::StringArray& names = current_bank_programs();
     juce::String current = current_program_name();
+    // A sound that is no program of the bank (the factory default at start or
+    // after INIT, a host's state) is shown by its name; not while the user
+    // browses banks, nor after its program was deleted.
+    if (current.isEmpty() && name_unlisted_sound)
+        current = synth_data.get_program_display_name();
     program_box.addItemList(names, 1);
     // A selection the bank's listing no longer holds (its files went away) still shows by name.
     if (names.isEmpty() && shown_program >= 0 && synth_data.get_program_display_name().isNotEmpty())
@@ -174,6 +179,7 @@ void Velkora_Ui_ProgramBar::buttonClicked(juce::Button* button)
 
 void Velkora_Ui_ProgramBar::run(Action action)
 {
+    name_unlisted_sound = action != Action::remove;
     // Any other button ends a name edit that was not entered.
     if (action != Action::save_as && action != Action::rename)
         end_name_edit();
@@ -262,6 +268,7 @@ void Velkora_Ui_ProgramBar::comboBoxChanged(juce::ComboBox* box)
     if (box == &bank_box)
     {
         end_name_edit();
+        name_unlisted_sound = false;
         if (const int bank = bank_box.getSelectedId() - 1; bank >= 0)
             synth_data.select_bank(bank);
         refresh_program_bar(true);
@@ -272,6 +279,7 @@ void Velkora_Ui_ProgramBar::comboBoxChanged(juce::ComboBox* box)
     const int mode = program_edit_mode;
     end_name_edit();
     // An existing item was chosen when the text is that item's; otherwise it was typed.
+    name_unlisted_sound = true;
     if (program_box.getSelectedId() != 0)
         load_shown_program();
     else

@@ -111,6 +111,8 @@ private:
     std::array<juce::TextButton, ACTION_COUNT> buttons;
     int program_edit_mode = MODE_IDLE;
     int shown_bank = -1;
+    // Whether the box names a sound that is no program of the shown bank.
+    bool name_unlisted_sound = true;
     int shown_program = -1;
     bool refill_pending = true;
     // What the bar last put in the program box: a change notice showing just

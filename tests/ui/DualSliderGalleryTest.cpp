@@ -29,42 +29,186 @@ std::vector<GalleryEntry> every_configuration()
 {
     using Data = VelkoraSynthData;
     return {
-        {"WAVE", [](Data& d) { return new WAVESlConfig(d, 1); }},
-        {"OSC", [](Data& d) { return new OSCSlConfig(d, 1); }},
-        {"FMFreq", [](Data& d) { return new FMFreqSlConfig(d); }},
-        {"FMAmount", [](Data& d) { return new FMAmountSlConfig(d); }},
-        {"Input", [](Data& d) { return new InputSlConfig(d, 1, 0); }},
-        {"GForce", [](Data& d) { return new GForceSlConfig(d, 0); }},
-        {"FCutoff", [](Data& d) { return new FCutoffSLConfig(d, 0); }},
-        {"FResonance", [](Data& d) { return new FResonanceSLConfig(d, 0); }},
-        {"FPan", [](Data& d) { return new FPanSlConfig(d, 0); }},
-        {"FVolume", [](Data& d) { return new FVolumeSlConfig(d, 0); }},
-        {"EnvLfo", [](Data& d) { return new EnvLfoSlConfig(d, 0); }},
-        {"LFO", [](Data& d) { return new LFOSlConfig(d, 0); }},
-        {"FAttack", [](Data& d) { return new FAttackSlConfig(d, 0); }},
-        {"FDecay", [](Data& d) { return new FDecaySlConfig(d, 0); }},
-        {"FSustain", [](Data& d) { return new FSustainSlConfig(d); }},
-        {"FSustainTime", [](Data& d) { return new FSustainTimeSlConfig(d, 0); }},
-        {"FRelease", [](Data& d) { return new FReleaseSlConfig(d); }},
-        {"FShape", [](Data& d) { return new FShapeSlConfig(d); }},
-        {"BPM", [](Data& d) { return new BPMSlConfig(d); }},
-        {"SpeedMulti", [](Data& d) { return new SpeedMultiSlConfig(d); }},
-        {"OctaveOffset", [](Data& d) { return new OctaveOffsetSlConfig(d); }},
-        {"Shuffle", [](Data& d) { return new ShuffleConfig(d); }},
-        {"Glide", [](Data& d) { return new GlideConfig(d); }},
-        {"ArpStep", [](Data& d) { return new ArpStepSlConfig(d, 4); }},
-        {"EQ", [](Data& d) { return new EQSlConfig(d, 2); }},
-        {"FColour", [](Data& d) { return new FColourSlConfig(d); }},
-        {"FXDistortion", [](Data& d) { return new FXDistortionSlConfig(d); }},
-        {"CMod", [](Data& d) { return new CModSlConfig(d); }},
-        {"Delay", [](Data& d) { return new DelaySlConfig(d); }},
-        {"DelayReflex", [](Data& d) { return new DelayReflexSlConfig(d); }},
-        {"DelayRecord", [](Data& d) { return new DelayRecordSlConfig(d); }},
-        {"RRoom", [](Data& d) { return new RRoomSlConfig(d); }},
-        {"RDry", [](Data& d) { return new RDrySlConfig(d); }},
-        {"Bypass", [](Data& d) { return new BypassConfig(d); }},
-        {"Volume", [](Data& d) { return new VolumeConfig(d); }},
-        {"Morph", [](Data& d) { return new MorphSLConfig(d, 1); }},
+        {"WAVE",
+         [](Data& d)
+         {
+             return new WAVESlConfig(d, 1);
+         }},
+        {"OSC",
+         [](Data& d)
+         {
+             return new OSCSlConfig(d, 1);
+         }},
+        {"FMFreq",
+         [](Data& d)
+         {
+             return new FMFreqSlConfig(d);
+         }},
+        {"FMAmount",
+         [](Data& d)
+         {
+             return new FMAmountSlConfig(d);
+         }},
+        {"Input",
+         [](Data& d)
+         {
+             return new InputSlConfig(d, 1, 0);
+         }},
+        {"GForce",
+         [](Data& d)
+         {
+             return new GForceSlConfig(d, 0);
+         }},
+        {"FCutoff",
+         [](Data& d)
+         {
+             return new FCutoffSLConfig(d, 0);
+         }},
+        {"FResonance",
+         [](Data& d)
+         {
+             return new FResonanceSLConfig(d, 0);
+         }},
+        {"FPan",
+         [](Data& d)
+         {
+             return new FPanSlConfig(d, 0);
+         }},
+        {"FVolume",
+         [](Data& d)
+         {
+             return new FVolumeSlConfig(d, 0);
+         }},
+        {"EnvLfo",
+         [](Data& d)
+         {
+             return new EnvLfoSlConfig(d, 0);
+         }},
+        {"LFO",
+         [](Data& d)
+         {
+             return new LFOSlConfig(d, 0);
+         }},
+        {"FAttack",
+         [](Data& d)
+         {
+             return new FAttackSlConfig(d, 0);
+         }},
+        {"FDecay",
+         [](Data& d)
+         {
+             return new FDecaySlConfig(d, 0);
+         }},
+        {"FSustain",
+         [](Data& d)
+         {
+             return new FSustainSlConfig(d);
+         }},
+        {"FSustainTime",
+         [](Data& d)
+         {
+             return new FSustainTimeSlConfig(d, 0);
+         }},
+        {"FRelease",
+         [](Data& d)
+         {
+             return new FReleaseSlConfig(d);
+         }},
+        {"FShape",
+         [](Data& d)
+         {
+             return new FShapeSlConfig(d);
+         }},
+        {"BPM",
+         [](Data& d)
+         {
+             return new BPMSlConfig(d);
+         }},
+        {"SpeedMulti",
+         [](Data& d)
+         {
+             return new SpeedMultiSlConfig(d);
+         }},
+        {"OctaveOffset",
+         [](Data& d)
+         {
+             return new OctaveOffsetSlConfig(d);
+         }},
+        {"Shuffle",
+         [](Data& d)
+         {
+             return new ShuffleConfig(d);
+         }},
+        {"Glide",
+         [](Data& d)
+         {
+             return new GlideConfig(d);
+         }},
+        {"ArpStep",
+         [](Data& d)
+         {
+             return new ArpStepSlConfig(d, 4);
+         }},
+        {"EQ",
+         [](Data& d)
+         {
+             return new EQSlConfig(d, 2);
+         }},
+        {"FColour",
+         [](Data& d)
+         {
+             return new FColourSlConfig(d);
+         }},
+        {"FXDistortion",
+         [](Data& d)
+         {
+             return new FXDistortionSlConfig(d);
+         }},
+        {"CMod",
+         [](Data& d)
+         {
+             return new CModSlConfig(d);
+         }},
+        {"Delay",
+         [](Data& d)
+         {
+             return new DelaySlConfig(d);
+         }},
+        {"DelayReflex",
+         [](Data& d)
+         {
+             return new DelayReflexSlConfig(d);
+         }},
+        {"DelayRecord",
+         [](Data& d)
+         {
+             return new DelayRecordSlConfig(d);
+         }},
+        {"RRoom",
+         [](Data& d)
+         {
+             return new RRoomSlConfig(d);
+         }},
+        {"RDry",
+         [](Data& d)
+         {
+             return new RDrySlConfig(d);
+         }},
+        {"Bypass",
+         [](Data& d)
+         {
+             return new BypassConfig(d);
+         }},
+        {"Volume",
+         [](Data& d)
+         {
+             return new VolumeConfig(d);
+         }},
+        {"Morph",
+         [](Data& d)
+         {
+             return new MorphSLConfig(d, 1);
+         }},
     };
 }
 

@@ -65,9 +65,9 @@ TEST_F(ControlsTest, SwitchAndFilterTypeButtonsFollowTheirParameters)
         int button;
         int value;
     };
-    for (const TypeCase c : {TypeCase{Velkora_Ui_Mainwindow::HIGH_PASS, 2}, TypeCase{Velkora_Ui_Mainwindow::PASS, 5},
-                             TypeCase{Velkora_Ui_Mainwindow::BAND_PASS, 3},
-                             TypeCase{Velkora_Ui_Mainwindow::LOW_PASS, 1}})
+    for (const TypeCase c :
+         {TypeCase{Velkora_Ui_Mainwindow::HIGH_PASS, 2}, TypeCase{Velkora_Ui_Mainwindow::PASS, 5},
+          TypeCase{Velkora_Ui_Mainwindow::BAND_PASS, 3}, TypeCase{Velkora_Ui_Mainwindow::LOW_PASS, 1}})
     {
         juce::TextButton* button = editor->get_filter_type_button(1, c.button);
         ASSERT_NE(button, nullptr);
@@ -96,9 +96,23 @@ TEST_F(ControlsTest, KnobDragsSetValuesAndReportGesturesOnTheRightHostIndex)
     Parameter& glide = data().glide;
     Parameter& velocity_glide = data().velocity_glide_time;
     const Case cases[] = {
-        {"value", &cutoff, false, [&] { return cutoff.get_value(); }, cutoff.get_info().host_index},
-        {"modulation", &cutoff, true, [&] { return cutoff.get_modulation_amount(); }, cutoff.get_info().host_index + 1},
-        {"second parameter", &glide, true, [&] { return velocity_glide.get_value(); },
+        {"value", &cutoff, false,
+         [&]
+         {
+             return cutoff.get_value();
+         },
+         cutoff.get_info().host_index},
+        {"modulation", &cutoff, true,
+         [&]
+         {
+             return cutoff.get_modulation_amount();
+         },
+         cutoff.get_info().host_index + 1},
+        {"second parameter", &glide, true,
+         [&]
+         {
+             return velocity_glide.get_value();
+         },
          velocity_glide.get_info().host_index},
     };
     for (const Case& c : cases)
@@ -221,23 +235,52 @@ TEST_F(ControlsTest, FillHeldBrieflyTogglesAndHeldToTheEndClearsTheLooper)
     const bool recording = data().record.get_value_as_bool();
     press_at(centre_of(*fill));
     ASSERT_NE(editor->get_chorus_cleaner(), nullptr);
-    ASSERT_TRUE(run_until([&] { return fill->getButtonText().startsWith("CLR "); }, 2000));
+    ASSERT_TRUE(run_until(
+        [&]
+        {
+            return fill->getButtonText().startsWith("CLR ");
+        },
+        2000));
     release_at(centre_of(*fill));
     EXPECT_EQ(fill->getButtonText(), caption);
-    ASSERT_TRUE(run_until([&] { return data().record.get_value_as_bool() != recording; }, 2000));
+    ASSERT_TRUE(run_until(
+        [&]
+        {
+            return data().record.get_value_as_bool() != recording;
+        },
+        2000));
     EXPECT_FALSE(output_stage.is_clear_pending());
 
-    // Held to the end: cleared, the switch left as it is. The pointer itself
-    // must be on the button when the countdown ends.
-    juce::Desktop::setMousePosition(fill->getScreenBounds().getCentre());
-    run_message_loop(50);
+    // Held to the end: cleared, the switch left as it is.
     const bool after_click = data().record.get_value_as_bool();
     press_at(centre_of(*fill));
-    ASSERT_TRUE(run_until([&] { return output_stage.is_clear_pending(); }, 6000));
+    ASSERT_TRUE(run_until(
+        [&]
+        {
+            return output_stage.is_clear_pending();
+        },
+        6000));
     EXPECT_EQ(fill->getButtonText(), caption);
     release_at(centre_of(*fill));
     run_message_loop(100);
     EXPECT_EQ(data().record.get_value_as_bool(), after_click);
+}
+
+TEST_F(ControlsTest, FillDraggedOffBeforeTheEndClearsNothing)
+{
+    EventButton* fill = editor->find_dual_slider(data().record_release)->get_top_button();
+    qf_Delay& output_stage = processor->get_voice().get_output_stage();
+    const juce::Point<float> away = centre_of(*fill) + juce::Point<float>(0.0f, -200.0f);
+    press_at(centre_of(*fill));
+    mouse(away, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+    ASSERT_TRUE(run_until(
+        [&]
+        {
+            return editor->get_chorus_cleaner() != nullptr && !editor->get_chorus_cleaner()->is_running();
+        },
+        6000));
+    EXPECT_FALSE(output_stage.is_clear_pending());
+    release_at(away);
 }
 
 TEST_F(ControlsTest, CountdownCaptionsCountTenthsDown)
@@ -324,11 +367,31 @@ TEST_F(ControlsTest, ShortcutsToggleAnimationsOverlayAndCredits)
         std::function<bool()> state;
     };
     const Case cases[] = {
-        {'E', [&] { return data().animate_envs.get_value_as_bool(); }},
-        {'R', [&] { return data().animate_sliders.get_value_as_bool(); }},
-        {'W', [&] { return editor->get_overlay()->isVisible(); }},
-        {'I', [&] { return editor->get_credits()->isVisible(); }},
-        {'A', [&] { return editor->get_credits()->isVisible(); }},
+        {'E',
+         [&]
+         {
+             return data().animate_envs.get_value_as_bool();
+         }},
+        {'R',
+         [&]
+         {
+             return data().animate_sliders.get_value_as_bool();
+         }},
+        {'W',
+         [&]
+         {
+             return editor->get_overlay()->isVisible();
+         }},
+        {'I',
+         [&]
+         {
+             return editor->get_credits()->isVisible();
+         }},
+        {'A',
+         [&]
+         {
+             return editor->get_credits()->isVisible();
+         }},
     };
     for (const Case& c : cases)
     {

@@ -340,6 +340,16 @@ TEST_F(ProgramBarTest, EveryTextFitsItsControlAtTheSmallestScale)
     for (const juce::String& bank : data().get_bank_names())
         EXPECT_LE(bank_font.getStringWidthFloat(bank), static_cast<float>(room)) << bank;
     EXPECT_LE(banks.getRight(), bar->get_program_box().getX());
+
+    // For a person to look at, on the section's colour as the window paints it.
+    load_first_program();
+    juce::Image image = ui_test::blank_image(bar->getWidth(), bar->getHeight());
+    {
+        juce::Graphics g(image);
+        g.fillAll(UiLookAndFeel::colour_of(look->theme_of(*bar), SectionTheme::AREA_COLOUR));
+        bar->paintEntireComponent(g, true);
+    }
+    ui_test::write_snapshot(image, "program_bar_smallest");
 }
 
 TEST_F(ProgramBarTest, SaveAsCreatesTheTypedProgramAndFlashesGreenTwice)
@@ -528,7 +538,7 @@ TEST_F(ProgramBarTest, InitLoadsTheFactorySoundOrTakesBackARunningCountdown)
             EXPECT_EQ(data().get_program_display_name(), "FACTORY DEFAULT (SCRATCH)");
             EXPECT_EQ(volume.get_value(), volume.get_info().factory_value);
             EXPECT_EQ(data().get_current_program(), -1);
-            EXPECT_TRUE(bar->get_program_box().getText().isEmpty());
+            EXPECT_EQ(bar->get_program_box().getText(), "FACTORY DEFAULT (SCRATCH)") << "the sound is named";
             EXPECT_EQ(host.forced_clearings, 1);
             EXPECT_EQ(host.cancelled_countdowns, 0);
             EXPECT_EQ(host.program_changes, 1);
