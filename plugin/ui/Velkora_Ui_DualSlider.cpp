@@ -47,6 +47,12 @@ constexpr float CODE_OPTION_A = 3.0f;
 constexpr float CODE_BACK_TRACK = 9.0f;
 constexpr float CODE_MODULATION_TRACK = 10.0f;
 
+// A knob cannot show a change smaller than this share of its range; animated
+// values that move less are not set, so a resting sound repaints nothing.
+constexpr double VISIBLE_CHANGE = 0.002;
+// Colour codes that follow a modulation are drawn in this many steps.
+constexpr float CODE_STEPS = 64.0f;
+
 constexpr int KNOB_TEXT_HIDDEN = 0;
 constexpr int KNOB_TEXT_SHOWN = 1;
 constexpr int KNOB_TEXT_BEHIND = 2;
@@ -59,6 +65,18 @@ bool set_property(juce::Component& component, const juce::Identifier& key, const
         return false;
     properties.set(key, value);
     return true;
+}
+
+// Sets a knob's value when the change would show (or it reaches an end exactly).
+void show_value_on(juce::Slider& knob, double value)
+{
+    const double current = knob.getValue();
+    if (current == value)
+        return;
+    const double range = knob.getMaximum() - knob.getMinimum();
+    const bool at_end = value <= knob.getMinimum() || value >= knob.getMaximum();
+    if (at_end || std::abs(value - current) >= range * VISIBLE_CHANGE)
+        knob.setValue(value, juce::dontSendNotification);
 }
 
 double interval_of(const Parameter& parameter, float minimum)
@@ -414,6 +432,9 @@ juce::Slider* Velkora_Ui_DualSlider::knob_behind() const
 
 void Velkora_Ui_DualSlider::refresh()
 {
+    // A control out of sight (the EQ behind the effects, a closed window) catches up when shown.
+    if (getParentComponent() != nullptr && !isVisible())
+        return;
     if (top_button != nullptr)
     {
         const juce::String caption = config->get_top_button_text();
@@ -462,7 +483,7 @@ void Velkora_Ui_DualSlider::refresh_top_button()
         if (amount > Config::AMOUNT_ON)
         {
             on = true;
-            code = (std::min(std::abs(amount), 1.0f) + 1.0f) * 0.5f;
+            code = std::round((std::min(std::abs(amount), 1.0f) + 1.0f) * 0.5f * CODE_STEPS) / CODE_STEPS;
         }
         else if (amount == Config::AMOUNT_ON || amount == Config::AMOUNT_ON_STILL)
         {
@@ -478,7 +499,9 @@ void Velkora_Ui_DualSlider::refresh_top_button()
         {
             on = true;
             code = modulation_parameter != nullptr && synth_data.animate_envs.get_value_as_bool()
-                       ? (front_parameter->get_runtime_info().last_modulation_output.load() + 1.0f) * 0.5f
+                       ? std::round((front_parameter->get_runtime_info().last_modulation_output.load() + 1.0f) * 0.5f
+                                    * CODE_STEPS)
+                             / CODE_STEPS
                        : CODE_ON;
         }
         else
@@ -517,8 +540,8 @@ void Velkora_Ui_DualSlider::refresh_values()
     float front_value = front_parameter->get_value();
     if (animate && runtime.last_smoothed_value.load() != NO_MODULATION)
         front_value = runtime.last_smoothed_value.load();
-    if (!front_slider->isMouseButtonDown() && front_slider->getValue() != front_value)
-        front_slider->setValue(front_value, juce::dontSendNotification);
+    if (!front_slider->isMouseButtonDown())
+        show_value_on(*front_slider, front_value);
     last_front_value = front_value;
 
     if (back_slider == nullptr || back_slider->isMouseButtonDown())
@@ -537,8 +560,7 @@ void Velkora_Ui_DualSlider::refresh_values()
         if (animate && smoothed != NO_MODULATION)
             back_value = smoothed;
     }
-    if (back_slider->getValue() != back_value)
-        back_slider->setValue(back_value, juce::dontSendNotification);
+    show_value_on(*back_slider, back_value);
 }
 
 void Velkora_Ui_DualSlider::refresh_value_texts()
