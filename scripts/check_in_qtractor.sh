@@ -426,12 +426,12 @@ check_ratio()
 check_keys()
 {
     step "4. keys reach the editor after a click"
-    local host child before after elapsed key width screen_width screen_height shot=3
+    local host child before after elapsed key width height screen_width screen_height shot=3
     host=$(editor_host)
     raise "$host"
-    read -r width _ <<< "$(window_size "$host")"
-    # The top bar's right end holds no control.
-    xq xdotool mousemove --window "$host" $((width - 30)) 8 click 1
+    read -r width height <<< "$(window_size "$host")"
+    # The logo holds no control.
+    xq xdotool mousemove --window "$host" $((LOGO_X * width / DESIGN_WIDTH)) $((LOGO_Y * height / DESIGN_HEIGHT)) click 1
     local focus
     child=$(first_child "$host")
     wait_for 2 eval '[[ $(($(xq xdotool getwindowfocus 2> /dev/null))) == $((child)) ]]'
@@ -520,6 +520,80 @@ check_render_with_keyboard()
     sleep 1
     xq xdotool mouseup 1
     wait "$recorder" && note "note from the editor's keyboard: Master out peak $(wav_peak "$wav")"
+}
+
+# Saves the session through Qtractor's File > Save (ctrl+s) and waits for the file to change.
+save_session()
+{
+    local session=$WORK_DIR/session/$SESSION_NAME.qtr before
+    before=$(md5sum < "$session")
+    raise "$MAIN_WINDOW"
+    xq xdotool windowfocus "$MAIN_WINDOW"
+    xq xdotool key ctrl+s
+    wait_for 5 eval '[[ $(md5sum < "$session") != "$before" ]]'
+}
+
+# The value Qtractor stored for the plug-in parameter of this name, or nothing.
+stored_parameter()
+{
+    local session=$WORK_DIR/session/$SESSION_NAME.qtr
+    grep -o "<param [^>]*name=\"$1\"[^>]*>[^<]*</param>" "$session" | head -1 | sed -e 's/.*>\([^<]*\)<\/param>/\1/'
+}
+
+# Design positions of what the step touches (1465 x 1210 space).
+readonly VOLUME_KNOB_X=46 VOLUME_KNOB_Y=675
+readonly NEXT_PROGRAM_X=896 NEXT_PROGRAM_Y=27
+readonly LOGO_X=60 LOGO_Y=27
+
+check_edits_reach_host()
+{
+    step "edits in the editor reach the host: a knob drag and a program load"
+    local host width height title_before volume_before volume_after cutoff_before cutoff_after
+    host=$(editor_host)
+    volume_before=$(stored_parameter "MASTER Volume")
+    cutoff_before=$(stored_parameter "F1 Cutoff")
+    title_before=$(window_name "$MAIN_WINDOW")
+    raise "$host"
+    sleep 0.3
+    read -r width height <<< "$(window_size "$host")"
+    xq xdotool mousemove --window "$host" $((VOLUME_KNOB_X * width / DESIGN_WIDTH)) \
+        $((VOLUME_KNOB_Y * height / DESIGN_HEIGHT)) mousedown 1
+    local move
+    for move in 1 2 3 4 5 6; do
+        xq xdotool mousemove_relative -- 0 -10
+        sleep 0.05
+    done
+    xq xdotool mouseup 1
+    sleep 0.5
+    screenshot 09-after-knob-drag
+    note "knob drag: Qtractor's title '$title_before' -> '$(window_name "$MAIN_WINDOW")'"
+    if save_session; then
+        volume_after=$(stored_parameter "MASTER Volume")
+        if [[ -n $volume_after && $volume_after != "$volume_before" ]]; then
+            note "knob drag: Qtractor stores MASTER Volume '$volume_before' -> $volume_after"
+        else
+            fail "knob drag: Qtractor's stored MASTER Volume stayed '$volume_before' (after: '$volume_after')"
+        fi
+    else
+        note "knob drag: Qtractor did not take the session as modified (ctrl+s wrote nothing)"
+        volume_after=$volume_before
+    fi
+
+    raise "$host"
+    sleep 0.3
+    xq xdotool mousemove --window "$host" $((NEXT_PROGRAM_X * width / DESIGN_WIDTH)) \
+        $((NEXT_PROGRAM_Y * height / DESIGN_HEIGHT)) click 1
+    sleep 1
+    screenshot 10-after-next-program
+    save_session || note "edits: saving after the program load left the session file as it was"
+    cutoff_after=$(stored_parameter "F1 Cutoff")
+    volume_before=$volume_after
+    volume_after=$(stored_parameter "MASTER Volume")
+    if [[ $cutoff_after != "$cutoff_before" || $volume_after != "$volume_before" ]]; then
+        note "program load: Qtractor stores F1 Cutoff $cutoff_before -> $cutoff_after, MASTER Volume $volume_before -> $volume_after"
+    else
+        fail "program load: Qtractor's stored F1 Cutoff and MASTER Volume did not change"
+    fi
 }
 
 check_reopen()
@@ -695,6 +769,7 @@ main()
         check_ratio
         check_keys
         check_render_with_keyboard
+        check_edits_reach_host
         check_reopen
     fi
     qtractor_alive || fail "Qtractor is no longer running"
