@@ -661,22 +661,18 @@ void Velkora_Ui_Mainwindow::refresh_shift_state()
 }
 void Velkora_Ui_Mainwindow::refresh_button_states()
 {
+    // One code per button and tick: a button written twice would repaint every tick.
     const bool animate_arp = synth_data.animate_arp.get_value_as_bool();
+    ARPData& arp = synth_data.get_arp();
     for (const SwitchButton& entry : switch_buttons)
     {
         const bool on = entry.parameter->get_value_as_bool();
-        show_state(*entry.button, on ? CODE_ON : CODE_OFF, on);
-    }
-    if (animate_arp)
-    {
-        ARPData& arp = synth_data.get_arp();
-        for (int s = 0; s < ARPData::STEP_COUNT; ++s)
-            if (voice.get_step_light(s) > 0.0f)
-                if (juce::TextButton* button = get_switch_button(arp.step[s]))
-                {
-                    const bool on = arp.step[s].get_value_as_bool();
-                    show_state(*button, on ? CODE_RUNNING_ON : CODE_RUNNING_OFF, on);
-                }
+        float code = on ? CODE_ON : CODE_OFF;
+        if (animate_arp)
+            for (int s = 0; s < ARPData::STEP_COUNT; ++s)
+                if (entry.parameter == &arp.step[s] && voice.get_step_light(s) > 0.0f)
+                    code = on ? CODE_RUNNING_ON : CODE_RUNNING_OFF;
+        show_state(*entry.button, code, on);
     }
     for (const TypeButton& entry : type_buttons)
     {
