@@ -8,8 +8,11 @@ cd "$root"
 
 bash scripts/install_dependencies.sh
 
-# The editor's tests need an X server: every CTest run gets its own Xvfb.
-XVFB=(xvfb-run -a -s "-screen 0 2560x1600x24 -nolisten tcp")
+# The editor's tests need an X server: every CTest run gets its own Xvfb. It
+# must not reset when its last client leaves: test processes come and go in
+# parallel, and one that connects during a reset finds none of the window
+# manager's atoms that JUCE's windows rely on.
+XVFB=(xvfb-run -a -s "-screen 0 2560x1600x24 -nolisten tcp -noreset")
 
 bash scripts/build.sh build
 (cd build && "${XVFB[@]}" ctest --output-on-failure -j2 --timeout 600)
