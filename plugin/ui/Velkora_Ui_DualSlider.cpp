@@ -88,58 +88,27 @@ double interval_of(const Parameter& parameter, float minimum)
 }  // namespace
 
 SnapSlider::SnapSlider(Velkora_Ui_DualSlider& slider_owner)
-    : juce::Slider("0")
-    , owner(slider_owner)
+    : DualSliderPart(slider_owner)
 {
-}
-
-void SnapSlider::mouseEnter(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseEnter(event);
-    owner.part_entered(*this);
-}
-
-void SnapSlider::mouseExit(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseExit(event);
-    owner.part_exited(*this);
+    setName("0");
 }
 
 Left2MiddleSlider::Left2MiddleSlider(Velkora_Ui_DualSlider& slider_owner)
-    : juce::Slider("1")
-    , owner(slider_owner)
+    : DualSliderPart(slider_owner)
 {
-}
-
-void Left2MiddleSlider::mouseEnter(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseEnter(event);
-    owner.part_entered(*this);
-}
-
-void Left2MiddleSlider::mouseExit(const juce::MouseEvent& event)
-{
-    juce::Slider::mouseExit(event);
-    owner.part_exited(*this);
-}
-
-EventButton::EventButton(Velkora_Ui_DualSlider& slider_owner)
-    : owner(slider_owner)
-{
+    setName("1");
 }
 
 void EventButton::mouseEnter(const juce::MouseEvent& event)
 {
     pointer_over = true;
-    juce::TextButton::mouseEnter(event);
-    owner.part_entered(*this);
+    DualSliderPart::mouseEnter(event);
 }
 
 void EventButton::mouseExit(const juce::MouseEvent& event)
 {
     pointer_over = false;
-    juce::TextButton::mouseExit(event);
-    owner.part_exited(*this);
+    DualSliderPart::mouseExit(event);
 }
 
 void EventButton::mouseDown(const juce::MouseEvent& event)
@@ -168,40 +137,6 @@ void EventButton::mouseUp(const juce::MouseEvent& event)
     // A short press is an ordinary click; a completed countdown leaves the switch alone.
     if (hold_handler->hold_released(*this))
         triggerClick();
-}
-
-BottomButton::BottomButton(Velkora_Ui_DualSlider& slider_owner)
-    : owner(slider_owner)
-{
-}
-
-void BottomButton::mouseEnter(const juce::MouseEvent& event)
-{
-    juce::TextButton::mouseEnter(event);
-    owner.part_entered(*this);
-}
-
-void BottomButton::mouseExit(const juce::MouseEvent& event)
-{
-    juce::TextButton::mouseExit(event);
-    owner.part_exited(*this);
-}
-
-Labels::Labels(Velkora_Ui_DualSlider& slider_owner)
-    : owner(slider_owner)
-{
-}
-
-void Labels::mouseEnter(const juce::MouseEvent& event)
-{
-    juce::Label::mouseEnter(event);
-    owner.part_entered(*this);
-}
-
-void Labels::mouseExit(const juce::MouseEvent& event)
-{
-    juce::Label::mouseExit(event);
-    owner.part_exited(*this);
 }
 
 Velkora_Ui_DualSlider::Velkora_Ui_DualSlider(Velkora_Ui_Refresher& owner, ModulationSliderConfigBase* configuration)

@@ -14,31 +14,35 @@ class Velkora_Ui_DualSlider;
 
 // The parts of a dual slider: their base's behaviour, plus hovering any of
 // them counts as hovering the whole control.
-class SnapSlider : public juce::Slider
+template <typename Base> class DualSliderPart : public Base
 {
 public:
-    explicit SnapSlider(Velkora_Ui_DualSlider& owner);
+    explicit DualSliderPart(Velkora_Ui_DualSlider& slider_owner)
+        : owner(slider_owner)
+    {
+    }
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
 
-private:
+protected:
     Velkora_Ui_DualSlider& owner;
 };
 
-class Left2MiddleSlider : public juce::Slider
+class SnapSlider : public DualSliderPart<juce::Slider>
+{
+public:
+    explicit SnapSlider(Velkora_Ui_DualSlider& owner);
+};
+
+class Left2MiddleSlider : public DualSliderPart<juce::Slider>
 {
 public:
     explicit Left2MiddleSlider(Velkora_Ui_DualSlider& owner);
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
-
-private:
-    Velkora_Ui_DualSlider& owner;
 };
 
 // The top button. With a hold handler attached (the looper's "FILL") a press
 // starts the clearing countdown and a short press still toggles, as a click.
-class EventButton : public juce::TextButton
+class EventButton : public DualSliderPart<juce::TextButton>
 {
 public:
     class HoldHandler
@@ -50,7 +54,7 @@ public:
         virtual bool hold_released(EventButton& button) = 0;
     };
 
-    explicit EventButton(Velkora_Ui_DualSlider& owner);
+    using DualSliderPart::DualSliderPart;
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseExit(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
@@ -63,31 +67,20 @@ public:
     bool has_hold_handler() const { return hold_handler != nullptr; }
 
 private:
-    Velkora_Ui_DualSlider& owner;
     HoldHandler* hold_handler = nullptr;
     bool pointer_over = false;
 };
 
-class BottomButton : public juce::TextButton
+class BottomButton : public DualSliderPart<juce::TextButton>
 {
 public:
-    explicit BottomButton(Velkora_Ui_DualSlider& owner);
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
-
-private:
-    Velkora_Ui_DualSlider& owner;
+    using DualSliderPart::DualSliderPart;
 };
 
-class Labels : public juce::Label
+class Labels : public DualSliderPart<juce::Label>
 {
 public:
-    explicit Labels(Velkora_Ui_DualSlider& owner);
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
-
-private:
-    Velkora_Ui_DualSlider& owner;
+    using DualSliderPart::DualSliderPart;
 };
 
 // What the control asks of the window it sits in: the popups it opens. The
@@ -205,4 +198,15 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Velkora_Ui_DualSlider)
 };
+template <typename Base> void DualSliderPart<Base>::mouseEnter(const juce::MouseEvent& event)
+{
+    Base::mouseEnter(event);
+    owner.part_entered(*this);
+}
+
+template <typename Base> void DualSliderPart<Base>::mouseExit(const juce::MouseEvent& event)
+{
+    Base::mouseExit(event);
+    owner.part_exited(*this);
+}
 }  // namespace velkora

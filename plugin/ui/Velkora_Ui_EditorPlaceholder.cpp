@@ -24,11 +24,16 @@ Velkora_Ui_EditorPlaceholder::Velkora_Ui_EditorPlaceholder(const juce::String& t
 
 void Velkora_Ui_EditorPlaceholder::paint(juce::Graphics& g)
 {
-    auto* look = dynamic_cast<UiLookAndFeel*>(&getLookAndFeel());
+    paint_panel(g, *this);
+}
+
+void Velkora_Ui_EditorPlaceholder::paint_panel(juce::Graphics& g, juce::Component& panel)
+{
+    auto* look = dynamic_cast<UiLookAndFeel*>(&panel.getLookAndFeel());
     if (look == nullptr)
         return;
-    const SectionTheme& theme = look->theme_of(*this);
-    const juce::Rectangle<float> area = getLocalBounds().toFloat().reduced(OUTLINE * 0.5f);
+    const SectionTheme& theme = look->theme_of(panel);
+    const juce::Rectangle<float> area = panel.getLocalBounds().toFloat().reduced(OUTLINE * 0.5f);
     g.setColour(juce::Colour(theme.colours[SectionTheme::AREA_COLOUR]));
     g.fillRoundedRectangle(area, CORNER);
     g.setColour(juce::Colour(theme.colours[SectionTheme::AREA_FONT_COLOUR]));

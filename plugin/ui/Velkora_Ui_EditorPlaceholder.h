@@ -14,6 +14,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    // A panel in its section's colours with an outline, as the editor's windows are drawn.
+    static void paint_panel(juce::Graphics& g, juce::Component& panel);
+
 private:
     juce::Label title_label;
 };

@@ -218,8 +218,8 @@ Velkora_Ui_Mainwindow::~Velkora_Ui_Mainwindow()
     // Children unregister after this and find nothing to remove.
     refresher.clear();
     close_all_editors();
-    envelope_popup.reset();
-    mfo_popup.reset();
+    envelope_popup.window.reset();
+    mfo_popup.window.reset();
     audio_processor.set_output_meter(nullptr);
     removeMouseListener(this);
     // No pointer to a component of this window may outlive it.
@@ -307,16 +307,16 @@ juce::TextButton* Velkora_Ui_Mainwindow::get_filter_type_button(int filter, int 
 
 juce::TextButton* Velkora_Ui_Mainwindow::get_envelope_popup_button(const ENVData& envelope) const
 {
-    for (const EnvelopePopupButton& entry : envelope_popup_buttons)
-        if (entry.envelope == &envelope)
+    for (const PopupButton& entry : envelope_popup_buttons)
+        if (entry.data == &envelope)
             return entry.button;
     return nullptr;
 }
 
 juce::TextButton* Velkora_Ui_Mainwindow::get_mfo_popup_button(const LFOData& modulator) const
 {
-    for (const MfoPopupButton& entry : mfo_popup_buttons)
-        if (entry.modulator == &modulator)
+    for (const PopupButton& entry : mfo_popup_buttons)
+        if (entry.data == &modulator)
             return entry.button;
     return nullptr;
 }
@@ -442,10 +442,10 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
         chorus_cleaner.reset();
         midi_learn_router.clear_learn();
         synth_data.shift.set_value(0.0f);
-        if (envelope_popup != nullptr)
-            envelope_popup.reset();
-        else if (mfo_popup != nullptr)
-            mfo_popup.reset();
+        if (envelope_popup.window != nullptr)
+            envelope_popup.window.reset();
+        else if (mfo_popup.window != nullptr)
+            mfo_popup.window.reset();
         else
             close_all_editors();
         return true;
@@ -679,16 +679,12 @@ void Velkora_Ui_Mainwindow::refresh_button_states()
         const int shown = type_button_of(synth_data.get_flt(entry.filter).filter_type.get_value_as_int());
         show_state(*entry.button, shown == entry.type ? CODE_ON : CODE_OFF, shown == entry.type);
     }
-    for (const EnvelopePopupButton& entry : envelope_popup_buttons)
-    {
-        const bool open = envelope_popup != nullptr && envelope_popup_opener == &entry;
-        show_state(*entry.button, open ? CODE_ON : CODE_OFF, open);
-    }
-    for (const MfoPopupButton& entry : mfo_popup_buttons)
-    {
-        const bool open = mfo_popup != nullptr && mfo_popup_opener == &entry;
-        show_state(*entry.button, open ? CODE_ON : CODE_OFF, open);
-    }
+    for (const Popup* popup : {&envelope_popup, &mfo_popup})
+        for (const PopupButton& entry : popup == &envelope_popup ? envelope_popup_buttons : mfo_popup_buttons)
+        {
+            const bool open = popup->window != nullptr && popup->opener == &entry;
+            show_state(*entry.button, open ? CODE_ON : CODE_OFF, open);
+        }
     for (int kind = 0; kind < EDITOR_COUNT; ++kind)
     {
         const bool open = open_editor != nullptr && open_editor_kind == kind;
@@ -730,12 +726,12 @@ void Velkora_Ui_Mainwindow::buttonClicked(juce::Button* clicked)
             show_midi_learn_popup(type.get_midi_control(), *entry.button);
             return refresh_button_states();
         }
-    for (const EnvelopePopupButton& entry : envelope_popup_buttons)
+    for (const PopupButton& entry : envelope_popup_buttons)
         if (entry.button == clicked)
-            return open_close_envelope_popup(entry);
-    for (const MfoPopupButton& entry : mfo_popup_buttons)
+            return open_close_popup(envelope_popup, entry);
+    for (const PopupButton& entry : mfo_popup_buttons)
         if (entry.button == clicked)
-            return open_close_mfo_popup(entry);
+            return open_close_popup(mfo_popup, entry);
     for (int kind = 0; kind < EDITOR_COUNT; ++kind)
         if (editor_buttons[static_cast<std::size_t>(kind)] == clicked)
             return open_close_editor(kind);
@@ -775,33 +771,17 @@ void Velkora_Ui_Mainwindow::flasher_finished(ButtonFlasher& finished)
         flasher.reset();
 }
 
-void Velkora_Ui_Mainwindow::open_close_envelope_popup(const EnvelopePopupButton& opener)
+void Velkora_Ui_Mainwindow::open_close_popup(Popup& popup, const PopupButton& opener)
 {
-    const bool same = envelope_popup != nullptr && envelope_popup_opener == &opener;
-    envelope_popup.reset();
-    envelope_popup_opener = nullptr;
+    const bool same = popup.window != nullptr && popup.opener == &opener;
+    popup.window.reset();
+    popup.opener = nullptr;
     if (!same)
     {
-        envelope_popup = std::make_unique<Velkora_Ui_EditorPlaceholder>(
-            "ENVELOPE", static_cast<int>(opener.control->get_config().get_colour_theme()));
-        envelope_popup_opener = &opener;
-        addAndMakeVisible(*envelope_popup);
-        place_popups();
-    }
-    refresh_button_states();
-}
-
-void Velkora_Ui_Mainwindow::open_close_mfo_popup(const MfoPopupButton& opener)
-{
-    const bool same = mfo_popup != nullptr && mfo_popup_opener == &opener;
-    mfo_popup.reset();
-    mfo_popup_opener = nullptr;
-    if (!same)
-    {
-        mfo_popup = std::make_unique<Velkora_Ui_EditorPlaceholder>(
-            "MODULATOR", static_cast<int>(opener.control->get_config().get_colour_theme()));
-        mfo_popup_opener = &opener;
-        addAndMakeVisible(*mfo_popup);
+        popup.window = std::make_unique<Velkora_Ui_EditorPlaceholder>(popup.title,
+                                                                      opener.control->get_config().get_colour_theme());
+        popup.opener = &opener;
+        addAndMakeVisible(*popup.window);
         place_popups();
     }
     refresh_button_states();
@@ -851,10 +831,9 @@ void Velkora_Ui_Mainwindow::place_popups()
         popup.setBounds(bounds.constrainedWithin(getLocalBounds()));
         popup.toFront(false);
     };
-    if (envelope_popup != nullptr && envelope_popup_opener != nullptr)
-        next_to(*envelope_popup, *envelope_popup_opener->button);
-    if (mfo_popup != nullptr && mfo_popup_opener != nullptr)
-        next_to(*mfo_popup, *mfo_popup_opener->button);
+    for (const Popup* popup : {&envelope_popup, &mfo_popup})
+        if (popup->window != nullptr && popup->opener != nullptr)
+            next_to(*popup->window, *popup->opener->button);
     if (open_editor != nullptr)
         open_editor->setBounds(scaled(layout::EDITOR_AREA.rect()));
     if (playback_panel != nullptr)

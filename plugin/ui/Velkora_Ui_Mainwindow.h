@@ -135,8 +135,8 @@ public:
     juce::TextButton* get_mfo_popup_button(const LFOData& modulator) const;
     juce::Component* get_open_editor() const { return open_editor.get(); }
     int get_open_editor_kind() const { return open_editor_kind; }
-    juce::Component* get_envelope_popup() const { return envelope_popup.get(); }
-    juce::Component* get_mfo_popup() const { return mfo_popup.get(); }
+    juce::Component* get_envelope_popup() const { return envelope_popup.window.get(); }
+    juce::Component* get_mfo_popup() const { return mfo_popup.window.get(); }
     Velkora_Ui_PlaybackPanel* get_playback_panel() const { return playback_panel.get(); }
     bool is_eq_shown() const { return eq_shown; }
     void show_eq(bool state);
@@ -161,17 +161,19 @@ private:
         int filter;
         int type;
     };
-    struct EnvelopePopupButton
+    // A button that opens the popup of an envelope or a modulator, next to it.
+    struct PopupButton
     {
         juce::TextButton* button;
-        ENVData* envelope;
+        const void* data;  // the ENVData or LFOData the popup edits
         Velkora_Ui_DualSlider* control;
     };
-    struct MfoPopupButton
+    // One popup of a kind: open or not, and the button it belongs to.
+    struct Popup
     {
-        juce::TextButton* button;
-        LFOData* modulator;
-        Velkora_Ui_DualSlider* control;
+        const char* title;
+        std::unique_ptr<Velkora_Ui_EditorPlaceholder> window;
+        const PopupButton* opener = nullptr;
     };
 
     Velkora_Ui_DualSlider& add_dual_slider(ModulationSliderConfigBase* configuration, juce::Rectangle<int> design);
@@ -192,8 +194,7 @@ private:
     void refresh_shift_state();
     // The click on a button that edits a switch: learn target while learning, else a toggle.
     void click_switch(juce::TextButton& button, Parameter& parameter);
-    void open_close_envelope_popup(const EnvelopePopupButton& opener);
-    void open_close_mfo_popup(const MfoPopupButton& opener);
+    void open_close_popup(Popup& popup, const PopupButton& opener);
     void open_close_editor(int kind);
     void reset_arpeggiator();
     void change_scale(float step);
@@ -211,8 +212,8 @@ private:
     std::vector<Velkora_Ui_DualSlider*> dual_sliders;
     std::vector<SwitchButton> switch_buttons;
     std::vector<TypeButton> type_buttons;
-    std::vector<EnvelopePopupButton> envelope_popup_buttons;
-    std::vector<MfoPopupButton> mfo_popup_buttons;
+    std::vector<PopupButton> envelope_popup_buttons;
+    std::vector<PopupButton> mfo_popup_buttons;
     std::vector<juce::Component*> eq_components;
     std::vector<juce::Component*> effect_components;
     juce::TextButton* eq_button = nullptr;
@@ -234,10 +235,8 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltip_window;
 
     // At most one of a kind, owned.
-    std::unique_ptr<Velkora_Ui_EditorPlaceholder> envelope_popup;
-    const EnvelopePopupButton* envelope_popup_opener = nullptr;
-    std::unique_ptr<Velkora_Ui_EditorPlaceholder> mfo_popup;
-    const MfoPopupButton* mfo_popup_opener = nullptr;
+    Popup envelope_popup{"ENVELOPE", nullptr};
+    Popup mfo_popup{"MODULATOR", nullptr};
     std::unique_ptr<Velkora_Ui_EditorPlaceholder> open_editor;
     int open_editor_kind = -1;
     std::unique_ptr<Velkora_Ui_PlaybackPanel> playback_panel;

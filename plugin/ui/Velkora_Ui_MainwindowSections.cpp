@@ -171,19 +171,19 @@ void Velkora_Ui_Mainwindow::build_eq_and_effect_sections()
                                              control_at(column("FX / EQ", EQData::BAND_COUNT, step), top)));
 
     int k = 0;
-    const auto effect = [&](ModulationSliderConfigBase* configuration)
+    const auto effect = [&](ModulationSliderConfigBase* configuration) -> Velkora_Ui_DualSlider&
     {
-        effect_components.push_back(&add_dual_slider(configuration, control_at(column("FX / EQ", k++, step), top)));
+        Velkora_Ui_DualSlider& control = add_dual_slider(configuration, control_at(column("FX / EQ", k++, step), top));
+        effect_components.push_back(&control);
+        return control;
     };
     effect(new RRoomSlConfig(synth_data));
     effect(new RDrySlConfig(synth_data));
     effect(new CModSlConfig(synth_data));
     effect(new DelaySlConfig(synth_data));
     effect(new DelayReflexSlConfig(synth_data));
-    effect(new DelayRecordSlConfig(synth_data));
-    fill_button = effect_components.back() != nullptr
-                      ? static_cast<Velkora_Ui_DualSlider*>(effect_components.back())->get_top_button()
-                      : nullptr;
+    // The looper's "FILL" clears the loop when held.
+    fill_button = effect(new DelayRecordSlConfig(synth_data)).get_top_button();
     effect(new FXDistortionSlConfig(synth_data));
     effect(new BypassConfig(synth_data));
 

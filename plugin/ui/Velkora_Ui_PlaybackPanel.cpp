@@ -1,6 +1,7 @@
 #include "Velkora_Ui_PlaybackPanel.h"
 
 #include "UiLookAndFeel.h"
+#include "Velkora_Ui_EditorPlaceholder.h"
 
 namespace velkora
 {
@@ -20,8 +21,6 @@ constexpr std::array<const char*, 5> PLAY_ORDERS{"AS YOU PLAY", "LOW to HIGH", "
 constexpr std::array<const char*, 2> TRIGGERS{"SOFT", "AGGRESSIVE"};
 constexpr const char* MONOPHONIC_NOTE = "\n(One voice plays: there is no other voice to choose.)";
 
-constexpr float CORNER = 10.0f;
-constexpr float OUTLINE = 2.0f;
 constexpr int MARGIN = 10;
 constexpr int ROW_HEIGHT = 26;
 constexpr int ROW_STEP = 32;
@@ -78,15 +77,7 @@ Velkora_Ui_PlaybackPanel::Velkora_Ui_PlaybackPanel(int theme_index)
 
 void Velkora_Ui_PlaybackPanel::paint(juce::Graphics& g)
 {
-    auto* look = dynamic_cast<UiLookAndFeel*>(&getLookAndFeel());
-    if (look == nullptr)
-        return;
-    const SectionTheme& theme = look->theme_of(*this);
-    const juce::Rectangle<float> area = getLocalBounds().toFloat().reduced(OUTLINE * 0.5f);
-    g.setColour(juce::Colour(theme.colours[SectionTheme::AREA_COLOUR]));
-    g.fillRoundedRectangle(area, CORNER);
-    g.setColour(juce::Colour(theme.colours[SectionTheme::AREA_FONT_COLOUR]));
-    g.drawRoundedRectangle(area, CORNER, OUTLINE);
+    Velkora_Ui_EditorPlaceholder::paint_panel(g, *this);
 }
 
 void Velkora_Ui_PlaybackPanel::resized()
