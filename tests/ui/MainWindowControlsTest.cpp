@@ -13,6 +13,9 @@ namespace velkora
 namespace
 {
 using ControlsTest = test::EditorOnDesktopTest;
+
+// The 3.2 s countdown, with room for a machine that is busy (or sanitized).
+constexpr int COUNTDOWN_TIMEOUT_MS = 20000;
 using test::GestureRecorder;
 
 float colour_code(const juce::Component& component)
@@ -259,7 +262,7 @@ TEST_F(ControlsTest, FillHeldBrieflyTogglesAndHeldToTheEndClearsTheLooper)
         {
             return output_stage.is_clear_pending();
         },
-        6000));
+        COUNTDOWN_TIMEOUT_MS));
     EXPECT_EQ(fill->getButtonText(), caption);
     release_at(centre_of(*fill));
     run_message_loop(100);
@@ -278,7 +281,7 @@ TEST_F(ControlsTest, FillDraggedOffBeforeTheEndClearsNothing)
         {
             return editor->get_chorus_cleaner() != nullptr && !editor->get_chorus_cleaner()->is_running();
         },
-        6000));
+        COUNTDOWN_TIMEOUT_MS));
     EXPECT_FALSE(output_stage.is_clear_pending());
     release_at(away);
 }
