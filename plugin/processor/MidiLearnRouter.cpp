@@ -49,8 +49,9 @@ void MidiLearnRouter::clear_highlights()
     if (highlighted_components.empty())
         return;
     if (LearnHighlight* mark = look_and_feel.load())
-        for (juce::Component* component : highlighted_components)
-            mark->clear_highlighted_component(component);
+        for (const auto& component : highlighted_components)
+            if (component != nullptr)
+                mark->clear_highlighted_component(component.getComponent());
     highlighted_components.clear();
 }
 
@@ -77,7 +78,7 @@ void MidiLearnRouter::highlight(juce::Component* component)
 
 void MidiLearnRouter::toggle_learn()
 {
-    const bool was_active = is_waiting_for_target() || learn_target() != nullptr;
+    const bool was_active = is_learning();
     clear_learn();
     if (!was_active)
         waiting_for_target.store(true);

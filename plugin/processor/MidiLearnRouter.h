@@ -3,13 +3,10 @@
 #include "parameters/MIDIControl.h"
 #include "voice/MidiControllerHandler.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <atomic>
 #include <vector>
-
-namespace juce
-{
-class Component;
-}
 
 namespace velkora
 {
@@ -54,6 +51,8 @@ public:
     Parameter* learn_target() const { return target.load(); }
     Parameter* second_learn_target() const { return second_target.load(); }
     bool is_waiting_for_target() const { return waiting_for_target.load(); }
+    // Waiting for a target or holding one: the editor's clicks choose instead of edit.
+    bool is_learning() const { return is_waiting_for_target() || learn_target() != nullptr; }
     // Assigns the number to the target(s); false without a target. Any thread.
     bool learn_controller(int number);
     // Message thread, on the editor's tick: clears a highlight whose controller was learned.
@@ -84,7 +83,8 @@ private:
     std::atomic<Parameter*> target{nullptr};
     std::atomic<Parameter*> second_target{nullptr};
     std::atomic<bool> highlight_clear_pending{false};
-    std::vector<juce::Component*> highlighted_components;
+    // Weak: a highlighted control may go (a window closes) before learning ends.
+    std::vector<juce::Component::SafePointer<juce::Component>> highlighted_components;
     std::vector<MIDIControl*> assigned_controls;
 };
 }  // namespace velkora

@@ -73,9 +73,10 @@ void show_value_on(juce::Slider& knob, double value)
     const double current = knob.getValue();
     if (current == value)
         return;
-    const double range = knob.getMaximum() - knob.getMinimum();
+    // A whole step of a stepped knob always shows, however small a share it is.
+    const double visible = std::min((knob.getMaximum() - knob.getMinimum()) * VISIBLE_CHANGE, knob.getInterval());
     const bool at_end = value <= knob.getMinimum() || value >= knob.getMaximum();
-    if (at_end || std::abs(value - current) >= range * VISIBLE_CHANGE)
+    if (at_end || std::abs(value - current) >= visible)
         knob.setValue(value, juce::dontSendNotification);
 }
 
@@ -190,12 +191,7 @@ Velkora_Ui_DualSlider::Velkora_Ui_DualSlider(Velkora_Ui_Refresher& owner, Modula
     setOpaque(!config->is_transparent());
 }
 
-Velkora_Ui_DualSlider::~Velkora_Ui_DualSlider()
-{
-    // The learn highlight may point at a part; it must not outlive it.
-    for (juce::Component* part : getChildren())
-        look_and_feel.clear_highlighted_component(part);
-}
+Velkora_Ui_DualSlider::~Velkora_Ui_DualSlider() = default;
 
 void Velkora_Ui_DualSlider::set_up()
 {
@@ -477,7 +473,6 @@ void Velkora_Ui_DualSlider::refresh_values()
         front_value = runtime.last_smoothed_value.load();
     if (!front_slider->isMouseButtonDown())
         show_value_on(*front_slider, front_value);
-    last_front_value = front_value;
 
     if (back_slider == nullptr || back_slider->isMouseButtonDown())
         return;
@@ -607,16 +602,11 @@ void Velkora_Ui_DualSlider::mouseExit(const juce::MouseEvent&)
     part_exited(*this);
 }
 
-bool Velkora_Ui_DualSlider::is_learning() const
-{
-    return midi_learn_router.is_waiting_for_target() || midi_learn_router.learn_target() != nullptr;
-}
-
 void Velkora_Ui_DualSlider::sliderValueChanged(juce::Slider* slider)
 {
     if (front_parameter == nullptr)
         return;
-    if (is_learning())
+    if (midi_learn_router.is_learning())
     {
         if (back_parameter != nullptr)
             midi_learn_router.choose_targets(*front_parameter, *back_parameter, slider);
@@ -646,7 +636,7 @@ void Velkora_Ui_DualSlider::after_edit(juce::Slider* moved)
 
 void Velkora_Ui_DualSlider::send_gesture(juce::Slider& slider, bool begin)
 {
-    if (front_parameter == nullptr || is_learning())
+    if (front_parameter == nullptr || midi_learn_router.is_learning())
         return;
     int index = front_parameter->get_info().host_index;
     if (&slider == back_slider.get())
@@ -687,7 +677,7 @@ void Velkora_Ui_DualSlider::buttonClicked(juce::Button* button)
         option_a_parameter->set_value(0.0f);
     if (option_b_parameter != nullptr)
         option_b_parameter->set_value(0.0f);
-    if (is_learning())
+    if (midi_learn_router.is_learning())
         midi_learn_router.choose_target(*top_button_parameter, top_button.get());
     else if (config->has_top_button_action())
         config->on_top_button_action();

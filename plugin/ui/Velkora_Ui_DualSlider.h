@@ -166,7 +166,6 @@ private:
     void refresh_values();
     void refresh_value_texts();
     bool is_user_on_control() const;
-    bool is_learning() const;
     juce::Slider* knob_in_front() const;
     juce::Slider* knob_behind() const;
     void send_gesture(juce::Slider& slider, bool begin);
@@ -194,7 +193,6 @@ private:
     bool show_value = false;
     bool shown_last_refresh = false;
     bool needs_relayout = false;
-    float last_front_value = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Velkora_Ui_DualSlider)
 };

@@ -492,7 +492,7 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
                                   || std::find(editor_buttons.begin(), editor_buttons.end(), under)
                                          != editor_buttons.end()
                                   || program_bar->isParentOf(under) || !isParentOf(under);
-            if (!excluded && is_learning())
+            if (!excluded && midi_learn_router.is_learning())
                 under->triggerClick();
             return true;
         }
@@ -604,11 +604,6 @@ void Velkora_Ui_Mainwindow::apply_slider_handling(juce::Component& component)
     }
 }
 
-bool Velkora_Ui_Mainwindow::is_learning() const
-{
-    return midi_learn_router.is_waiting_for_target() || midi_learn_router.learn_target() != nullptr;
-}
-
 void Velkora_Ui_Mainwindow::update_return_values()
 {
     for (Velkora_Ui_DualSlider* control : dual_sliders)
@@ -690,7 +685,7 @@ void Velkora_Ui_Mainwindow::refresh_button_states()
         const bool open = open_editor != nullptr && open_editor_kind == kind;
         show_state(*editor_buttons[static_cast<std::size_t>(kind)], open ? CODE_ON : CODE_OFF, open);
     }
-    const bool learning = is_learning();
+    const bool learning = midi_learn_router.is_learning();
     show_state(*midi_button, learning ? CODE_ON : CODE_OFF, learning);
     const bool values = look_and_feel.get_settings().show_values_always.get_value_as_bool();
     show_state(*ctrl_button, values ? CODE_ON : CODE_OFF, values);
@@ -702,7 +697,7 @@ void Velkora_Ui_Mainwindow::refresh_button_states()
 
 void Velkora_Ui_Mainwindow::click_switch(juce::TextButton& button, Parameter& parameter)
 {
-    if (is_learning())
+    if (midi_learn_router.is_learning())
         midi_learn_router.choose_target(parameter, &button);
     else
         parameter.toggle();
@@ -719,7 +714,7 @@ void Velkora_Ui_Mainwindow::buttonClicked(juce::Button* clicked)
         if (entry.button == clicked)
         {
             Parameter& type = synth_data.get_flt(entry.filter).filter_type;
-            if (is_learning())
+            if (midi_learn_router.is_learning())
                 midi_learn_router.choose_target(type, entry.button);
             else
                 type.set_value(static_cast<float>(FILTER_TYPE_VALUES[static_cast<std::size_t>(entry.type)]));

@@ -9,8 +9,6 @@
 #include "Velkora_Ui_Refreshable.h"
 #include "Velkora_Ui_SegmentedMeter.h"
 
-#include "parameters/ParameterListener.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -32,10 +30,7 @@ class Velkora_Ui_Refresher;
 class Velkora_Ui_Mainwindow : public juce::AudioProcessorEditor,
                               public Velkora_Ui_Refreshable,
                               public juce::AsyncUpdater,
-                              public ParameterListener,
                               public juce::Button::Listener,
-                              public juce::ComboBox::Listener,
-                              public juce::Slider::Listener,
                               public SliderHandlingListener,
                               public DualSliderHost,
                               public ProgramBarHost,
@@ -81,8 +76,6 @@ public:
     void mouseExit(const juce::MouseEvent& event) override;
 
     void buttonClicked(juce::Button* button) override;
-    void comboBoxChanged(juce::ComboBox*) override {}
-    void sliderValueChanged(juce::Slider*) override {}
     void handleAsyncUpdate() override;
 
     void slider_handling_changed() override { apply_slider_handling(*this); }
@@ -200,7 +193,6 @@ private:
     void change_scale(float step);
     void place_keyboard();
     void update_return_values();
-    bool is_learning() const;
 
     VelkoraAudioProcessor& audio_processor;
     juce::ComponentBoundsConstrainer constrainer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorFixture.h"
+#include "UiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -84,17 +85,10 @@ protected:
             press_key(juce::KeyPress(static_cast<int>(character), {}, character));
     }
 
-    static void run_message_loop(int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-    }
-
+    static void run_message_loop(int milliseconds) { ui_test::run_message_loop(milliseconds); }
     static bool run_until(const std::function<bool()>& done, int timeout_ms)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeout_ms);
-        while (!done() && juce::Time::getMillisecondCounter() < deadline)
-            run_message_loop(5);
-        return done();
+        return ui_test::run_message_loop_until(done, timeout_ms);
     }
 
     juce::int64 event_time = juce::Time::currentTimeMillis();

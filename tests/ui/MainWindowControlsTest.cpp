@@ -5,6 +5,7 @@
 #include "Velkora_Ui_PlaybackPanel.h"
 #include "Velkora_Ui_Refresher.h"
 
+#include "configs/EffectConfigs.h"
 #include "effects/qf_Delay.h"
 #include "voice/VelkoraSynthesiserVoice.h"
 
@@ -151,6 +152,24 @@ TEST_F(ControlsTest, KnobDragsSetValuesAndReportGesturesOnTheRightHostIndex)
         control->arrange_front_and_back();
     }
     processor->juce::AudioProcessor::removeListener(&recorder);
+}
+
+// A change made elsewhere (host, MIDI) shows on the next tick, even one step of a
+// knob with a thousand steps.
+TEST_F(ControlsTest, KnobsFollowChangesMadeElsewhereDownToOneStep)
+{
+    Velkora_Ui_DualSlider* glide = editor->find_dual_slider(data().glide);
+    ASSERT_NE(glide, nullptr);
+    Parameter& velocity_glide = data().velocity_glide_time;
+    juce::Slider* back = glide->get_back_slider();
+    ASSERT_NE(back, nullptr);
+    for (const float value : {velocity_glide.get_value() + 1.0f, velocity_glide.get_value() + 2.0f, 0.0f, 999.0f})
+    {
+        SCOPED_TRACE(value);
+        velocity_glide.set_value(value);
+        processor->get_refresher()->timerCallback();
+        EXPECT_EQ(back->getValue(), value);
+    }
 }
 
 TEST_F(ControlsTest, TheModulationKnobRunsFromMinusOneToOne)
@@ -332,6 +351,24 @@ TEST_F(ControlsTest, LearningFromTheEditorAssignsTheClickedControl)
     EXPECT_EQ(look_and_feel().get_highlighted_component(), nullptr);
     router.handle_controller(1, 34, 10);
     EXPECT_EQ(pan.get_midi_control().get_controller_number(), 34);
+}
+
+// A window with a learn target can close (a popup, later) while learning goes on.
+TEST_F(ControlsTest, AHighlightedControlThatGoesLeavesLearningIntact)
+{
+    MidiLearnRouter& router = processor->get_midi_learn_router();
+    {
+        Velkora_Ui_DualSlider gone(*processor->get_refresher(), new VolumeConfig(data()));
+        router.choose_target(data().volume, gone.get_front_slider());
+        ASSERT_EQ(look_and_feel().get_highlighted_component(), gone.get_front_slider());
+    }
+    EXPECT_EQ(look_and_feel().get_highlighted_component(), nullptr);
+    Parameter& resonance = data().get_flt(0).resonance;
+    router.choose_target(resonance, editor->find_dual_slider(resonance)->get_front_slider());
+    router.handle_controller(1, 40, 64);
+    EXPECT_EQ(resonance.get_midi_control().get_controller_number(), 40);
+    processor->get_refresher()->timerCallback();
+    EXPECT_EQ(look_and_feel().get_highlighted_component(), nullptr);
 }
 
 TEST_F(ControlsTest, EditorButtonsOpenAndCloseAndEscapeClosesInOrder)

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "EditorInput.h"
 
 #include "MainWindowLayout.h"
 #include "MidiLearnRouter.h"
@@ -77,8 +78,8 @@ TEST_F(MainWindowTest, AThemeLoadedLaterShowsOnTheNextRefresh)
     ASSERT_TRUE(data().load_theme("DARK"));
     processor->get_refresher()->timerCallback();
     ASSERT_TRUE(data().load_theme("LIGHT1"));
-    const juce::Colour background =
-        theme_colour(look_and_feel(), SectionThemes::SECTION_BACKGROUND, SectionTheme::AREA_COLOUR);
+    const juce::Colour background = theme_colour(look_and_feel(), SectionThemes::SECTION_BACKGROUND,
+                                                 SectionTheme::AREA_COLOUR);
     ASSERT_NE(look_and_feel().findColour(keyboard_separator), background) << "the themes should differ";
     processor->get_refresher()->timerCallback();
     EXPECT_EQ(look_and_feel().findColour(keyboard_separator), background);
@@ -102,27 +103,7 @@ TEST_F(MainWindowTest, LaysOutChildrenInProportionAndShowsTheKeyboardFromC1)
     EXPECT_NEAR(last_key.getRight(), static_cast<float>(keyboard.getWidth()), 2.0f);
 }
 
-// Keys go in through the window's peer, as the windowing system delivers them.
-class MainWindowOnDesktopTest : public test::EditorFixture
-{
-protected:
-    void SetUp() override
-    {
-        test::EditorFixture::SetUp();
-        editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible(true);
-        ASSERT_NE(editor->getPeer(), nullptr);
-    }
-
-    void press(const juce::KeyPress& key) { editor->getPeer()->handleKeyPress(key); }
-
-    void move_pointer_to(juce::Point<float> position)
-    {
-        editor->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, {},
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    }
-};
+using MainWindowOnDesktopTest = test::EditorOnDesktopTest;
 
 TEST_F(MainWindowOnDesktopTest, CtrlPlusAndMinusScaleTheWindowWithinTheDisplay)
 {
@@ -132,22 +113,22 @@ TEST_F(MainWindowOnDesktopTest, CtrlPlusAndMinusScaleTheWindowWithinTheDisplay)
     editor->update_size();
     const int smallest = editor->getHeight();
 
-    press(juce::KeyPress('=', juce::ModifierKeys::ctrlModifier, '='));
+    press_key(juce::KeyPress('=', juce::ModifierKeys::ctrlModifier, '='));
     EXPECT_GT(editor->getHeight(), smallest);
-    press(juce::KeyPress(juce::KeyPress::numberPadAdd, juce::ModifierKeys::ctrlModifier, '+'));
+    press_key(juce::KeyPress(juce::KeyPress::numberPadAdd, juce::ModifierKeys::ctrlModifier, '+'));
     const int grown = editor->getHeight();
-    press(juce::KeyPress('-', juce::ModifierKeys::ctrlModifier, '-'));
+    press_key(juce::KeyPress('-', juce::ModifierKeys::ctrlModifier, '-'));
     EXPECT_LT(editor->getHeight(), grown);
 
     for (int i = 0; i < 100; ++i)
-        press(juce::KeyPress('+', juce::ModifierKeys::ctrlModifier, '+'));
+        press_key(juce::KeyPress('+', juce::ModifierKeys::ctrlModifier, '+'));
     EXPECT_LE(editor->getHeight(), juce::roundToInt(Velkora_Ui_Mainwindow::MAX_SCREEN_SHARE * user_area.getHeight()));
     EXPECT_LE(editor->getWidth(), user_area.getWidth());
     EXPECT_NEAR(static_cast<float>(editor->getWidth()) / static_cast<float>(editor->getHeight()), layout::DESIGN_RATIO,
                 0.01f);
     // Presses beyond the limit do not pile up: one step back shrinks at once.
     const int largest = editor->getHeight();
-    press(juce::KeyPress('-', juce::ModifierKeys::ctrlModifier, '-'));
+    press_key(juce::KeyPress('-', juce::ModifierKeys::ctrlModifier, '-'));
     EXPECT_LT(editor->getHeight(), largest);
 }
 
@@ -156,12 +137,12 @@ TEST_F(MainWindowOnDesktopTest, TooltipsFollowThePointerIntoAndOutOfTheWindow)
 {
     ASSERT_TRUE(data().show_tooltips.get_value_as_bool());
     EXPECT_EQ(editor->get_tooltip_window(), nullptr);
-    move_pointer_to(editor->getLocalBounds().getCentre().toFloat());
+    move_to(editor->getLocalBounds().getCentre().toFloat());
     ASSERT_NE(editor->get_tooltip_window(), nullptr);
     EXPECT_EQ(&editor->get_tooltip_window()->getLookAndFeel(), processor->get_look_and_feel());
-    move_pointer_to(editor->get_keyboard().getBounds().getCentre().toFloat());
+    move_to(editor->get_keyboard().getBounds().getCentre().toFloat());
     EXPECT_NE(editor->get_tooltip_window(), nullptr) << "still inside, over a child";
-    move_pointer_to({-50.0f, -50.0f});
+    move_to({-50.0f, -50.0f});
     EXPECT_EQ(editor->get_tooltip_window(), nullptr);
 }
 
@@ -171,7 +152,7 @@ TEST_F(MainWindowOnDesktopTest, EscapeEndsLearningAndReleasesShift)
     router.toggle_learn();
     data().shift.set_value(1.0f);
     ASSERT_TRUE(router.is_waiting_for_target());
-    press(juce::KeyPress(juce::KeyPress::escapeKey));
+    press_key(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_FALSE(router.is_waiting_for_target());
     EXPECT_FALSE(data().shift.get_value_as_bool());
 }
@@ -186,7 +167,11 @@ TEST_F(MainWindowTest, ALearnedControllerReturnsAtOnceAndTheRefreshClearsTheHigh
     router.choose_target(data().volume, &target);
     ASSERT_EQ(look_and_feel().get_highlighted_component(), &target);
 
-    auto learned = std::async(std::launch::async, [&router] { router.handle_controller(1, 21, 64); });
+    auto learned = std::async(std::launch::async,
+                              [&router]
+                              {
+                                  router.handle_controller(1, 21, 64);
+                              });
     ASSERT_EQ(learned.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(data().volume.get_midi_control().get_controller_number(), 21);
     EXPECT_EQ(look_and_feel().get_highlighted_component(), &target) << "cleared by the refresh, not the audio thread";

@@ -23,24 +23,16 @@ namespace
 {
 using Action = Velkora_Ui_ProgramBar::Action;
 
-constexpr int SLICE_MS = 5;
 constexpr int TIMEOUT_MS = 5000;
-// A tick of the flasher may come this much early.
 constexpr int ACTION_FLASHES = Velkora_Ui_ProgramBar::ACTION_FLASHES;
 // Longer than any flash takes.
 constexpr int FLASH_RUN_OUT_MS = 2 * ACTION_FLASHES * ButtonFlasher::INTERVAL_MS;
 
-void run_message_loop(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
+using ui_test::run_message_loop;
 
 bool run_message_loop_until(const std::function<bool()>& done, int timeout_ms = TIMEOUT_MS)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeout_ms);
-    while (!done() && juce::Time::getMillisecondCounter() < deadline)
-        run_message_loop(SLICE_MS);
-    return done();
+    return ui_test::run_message_loop_until(done, timeout_ms);
 }
 
 bool shows_own_colour(const juce::Button& button)

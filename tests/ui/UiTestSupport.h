@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 // Drawing checks: render into a software ARGB image and read its pixels.
 namespace velkora::ui_test
@@ -73,6 +74,22 @@ inline int count_visible_pixels(const juce::Image& image, juce::Rectangle<int> a
             if (image.getPixelAt(x, y).getAlpha() > 0)
                 ++count;
     return count;
+}
+
+// The editor's tests run the message loop on their own thread, for timers and async updates.
+inline void run_message_loop(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Dispatches messages until done answers true or the time is up; answers done.
+inline bool run_message_loop_until(const std::function<bool()>& done, int timeout_ms)
+{
+    constexpr int slice_ms = 5;
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeout_ms);
+    while (!done() && juce::Time::getMillisecondCounter() < deadline)
+        run_message_loop(slice_ms);
+    return done();
 }
 
 #ifdef UI_SNAPSHOT_DIR
