@@ -117,6 +117,14 @@ bool MidiLearnRouter::learn_controller(int number)
     return assigned;
 }
 
+bool MidiLearnRouter::assign_controller(Parameter& parameter, int number)
+{
+    if (!parameter.get_midi_control().assign(number, nullptr, &processor))
+        return false;
+    unassign_others_of(parameter, number);
+    return true;
+}
+
 void MidiLearnRouter::handle_controller(int channel, int number, int value)
 {
     const int effective = channel == SECOND_CHANNEL ? number + MIDIControl::SECOND_CHANNEL_OFFSET : number;

@@ -55,6 +55,9 @@ public:
     bool is_learning() const { return is_waiting_for_target() || learn_target() != nullptr; }
     // Assigns the number to the target(s); false without a target. Any thread.
     bool learn_controller(int number);
+    // The editor's controller box: the number to this parameter alone, as a
+    // learned controller would be, taking it from any other. Any thread.
+    bool assign_controller(Parameter& parameter, int number);
     // Message thread, on the editor's tick: clears a highlight whose controller was learned.
     void refresh_highlights();
     // Message thread, when the editor closes: no highlighted component survives it.

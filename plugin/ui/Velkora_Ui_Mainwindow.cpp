@@ -3,6 +3,11 @@
 #include "MainWindowLayout.h"
 #include "MidiLearnRouter.h"
 #include "VelkoraAudioProcessor.h"
+#include "ButtonStates.h"
+#include "Velkora_Ui_ENVPopup.h"
+#include "Velkora_Ui_MFOPopup.h"
+#include "Velkora_Ui_MainwindowPopup.h"
+#include "Velkora_Ui_OptionPopup.h"
 #include "Velkora_Ui_EditorPlaceholder.h"
 #include "Velkora_Ui_PlaybackPanel.h"
 #include "Velkora_Ui_Refresher.h"
@@ -58,26 +63,6 @@ constexpr int FIRST_ARP_NOTE = 36;
 constexpr int KEYBOARD_CHANNEL = 1;
 constexpr float RESET_NOTE_VELOCITY = 1.0f;
 
-// Writes a button's colour code and toggle state, repainting only on a change.
-void show_state(juce::Button& button, float code, bool on)
-{
-    juce::NamedValueSet& properties = button.getProperties();
-    bool changed = false;
-    if (const juce::var* current = properties.getVarPointer(UiLookAndFeel::COLOUR_CODE);
-        current == nullptr || static_cast<float>(*current) != code)
-    {
-        properties.set(UiLookAndFeel::COLOUR_CODE, code);
-        changed = true;
-    }
-    if (button.getToggleState() != on)
-    {
-        button.setToggleState(on, juce::dontSendNotification);
-        changed = true;
-    }
-    if (changed)
-        button.repaint();
-}
-
 bool is_linear(juce::Slider::SliderStyle style)
 {
     using Style = juce::Slider::SliderStyle;
@@ -111,6 +96,8 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
     : juce::AudioProcessorEditor(processor)
     , Velkora_Ui_Refreshable(owner)
     , audio_processor(processor)
+    , envelope_popup{envelope_popup_buttons, synth_data.midi_env_popup, nullptr}
+    , mfo_popup{mfo_popup_buttons, synth_data.midi_lfo_popup, nullptr}
 {
     // Given explicitly: the process-wide default belongs to whichever instance came last.
     setLookAndFeel(&look_and_feel);
@@ -193,8 +180,12 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
     last_program_info = synth_data.get_program_info_counter();
     program_bar->refresh_program_bar(true);
 
-    // Children's pointer events too: the tooltips follow the pointer over the whole window.
+    // Children's pointer events too: the tooltips follow the pointer over the
+    // whole window, and the popups switch or close on actions elsewhere.
     addMouseListener(this, true);
+    addMouseListener(&popup_mouse_watcher, true);
+    envelope_popup.seen_choice = synth_data.midi_env_popup.get_value_as_int();
+    mfo_popup.seen_choice = synth_data.midi_lfo_popup.get_value_as_int();
     update_tooltip_window(false);
     apply_slider_handling(*this);
     update_return_values();
@@ -221,6 +212,7 @@ Velkora_Ui_Mainwindow::~Velkora_Ui_Mainwindow()
     envelope_popup.window.reset();
     mfo_popup.window.reset();
     audio_processor.set_output_meter(nullptr);
+    removeMouseListener(&popup_mouse_watcher);
     removeMouseListener(this);
     // No pointer to a component of this window may outlive it.
     midi_learn_router.forget_highlights();
@@ -351,6 +343,10 @@ void Velkora_Ui_Mainwindow::refresh()
         triggerAsyncUpdate();
     }
     program_bar->refresh_program_bar(false);
+    follow_remote_popup_choice(envelope_popup);
+    follow_remote_popup_choice(mfo_popup);
+    if (option_popup != nullptr && option_popup->wants_close())
+        option_popup.reset();
     refresh_button_states();
     refresh_shift_state();
 }
@@ -443,9 +439,9 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
         midi_learn_router.clear_learn();
         synth_data.shift.set_value(0.0f);
         if (envelope_popup.window != nullptr)
-            envelope_popup.window.reset();
+            close_popup_of(envelope_popup);
         else if (mfo_popup.window != nullptr)
-            mfo_popup.window.reset();
+            close_popup_of(mfo_popup);
         else
             close_all_editors();
         return true;
@@ -773,13 +769,135 @@ void Velkora_Ui_Mainwindow::open_close_popup(Popup& popup, const PopupButton& op
     popup.opener = nullptr;
     if (!same)
     {
-        popup.window = std::make_unique<Velkora_Ui_EditorPlaceholder>(popup.title,
-                                                                      opener.control->get_config().get_colour_theme());
+        const int theme = opener.control->get_config().get_colour_theme();
+        if (&popup == &envelope_popup)
+            popup.window = std::make_unique<Velkora_Ui_ENVPopup>(refresher, *this, *static_cast<ENVData*>(opener.data),
+                                                                 *opener.control, theme);
+        else
+            popup.window = std::make_unique<Velkora_Ui_MFOPopup>(refresher, *this, *static_cast<LFOData*>(opener.data),
+                                                                 *opener.control, theme);
+        popup.window->setLookAndFeel(&look_and_feel);
         popup.opener = &opener;
+        // Pointing from its left end where it fits to the right of the button.
+        const int popup_width = juce::roundToInt(static_cast<float>(popup.window->get_design_width()) * scale_x());
+        popup.left = opener.button->getX() + popup_width <= getWidth();
         addAndMakeVisible(*popup.window);
         place_popups();
     }
     refresh_button_states();
+}
+
+void Velkora_Ui_Mainwindow::close_popup_of(Popup& popup)
+{
+    popup.window.reset();
+    popup.opener = nullptr;
+    refresh_button_states();
+}
+
+void Velkora_Ui_Mainwindow::close_popup(juce::Component& popup)
+{
+    if (envelope_popup.window.get() == &popup)
+        close_popup_of(envelope_popup);
+    else if (mfo_popup.window.get() == &popup)
+        close_popup_of(mfo_popup);
+    else if (option_popup.get() == &popup)
+        option_popup.reset();
+    else if (midi_learn_popup.get() == &popup)
+        midi_learn_popup.reset();
+}
+
+void Velkora_Ui_Mainwindow::follow_remote_popup_choice(Popup& popup)
+{
+    const int choice = popup.remote_choice.get_value_as_int();
+    if (choice == popup.seen_choice)
+        return;
+    popup.seen_choice = choice;
+    for (const PopupButton& entry : popup.buttons)
+        if (entry.number == choice)
+        {
+            if (popup.window == nullptr || popup.opener != &entry)
+                open_close_popup(popup, entry);
+            return;
+        }
+    close_popup_of(popup);
+}
+
+bool Velkora_Ui_Mainwindow::is_in_popup(const juce::Component* component) const
+{
+    for (const juce::Component* popup : {static_cast<const juce::Component*>(envelope_popup.window.get()),
+                                         static_cast<const juce::Component*>(mfo_popup.window.get()),
+                                         static_cast<const juce::Component*>(option_popup.get()),
+                                         static_cast<const juce::Component*>(midi_learn_popup.get())})
+        if (popup != nullptr && (popup == component || popup->isParentOf(component)))
+            return true;
+    return false;
+}
+
+void Velkora_Ui_Mainwindow::mouse_action_for_popups(const juce::MouseEvent& event)
+{
+    const juce::Component* source = event.eventComponent;
+    if (is_in_popup(source))
+        return;
+    const auto* slider = dynamic_cast<const Velkora_Ui_DualSlider*>(source);
+    if (slider == nullptr && source != nullptr)
+        slider = source->findParentComponentOfClass<Velkora_Ui_DualSlider>();
+    const bool auto_switch = synth_data.auto_switch_env_popup.get_value_as_bool();
+    const bool auto_close = synth_data.auto_close_env_popup.get_value_as_bool();
+    for (Popup* popup : {&envelope_popup, &mfo_popup})
+    {
+        if (popup->window == nullptr)
+            continue;
+        // An opening button does its own opening and closing on the click.
+        const auto is_opener = [source](const PopupButton& entry) { return entry.button == source; };
+        if (std::any_of(envelope_popup_buttons.begin(), envelope_popup_buttons.end(), is_opener)
+            || std::any_of(mfo_popup_buttons.begin(), mfo_popup_buttons.end(), is_opener))
+            continue;
+        const PopupButton* sibling = nullptr;
+        for (const PopupButton& entry : popup->buttons)
+            if (slider != nullptr && entry.control == slider)
+                sibling = &entry;
+        if (sibling != nullptr)
+        {
+            if (sibling != popup->opener && auto_switch)
+                open_close_popup(*popup, *sibling);
+        }
+        else if (auto_close)
+        {
+            close_popup_of(*popup);
+        }
+    }
+}
+
+void Velkora_Ui_Mainwindow::show_midi_learn_popup(MIDIControl& control, juce::Component& near)
+{
+    midi_learn_popup.reset();
+    if (!midi_learn_router.is_learning())
+        return;
+    const int theme = static_cast<int>(near.getProperties().getWithDefault(UiLookAndFeel::THEME_INDEX, 0));
+    midi_learn_popup = std::make_unique<Velkora_Ui_MainwindowPopup>(refresher, *this, &control, theme);
+    midi_learn_popup->setLookAndFeel(&look_and_feel);
+    midi_learn_anchor = &near;
+    addAndMakeVisible(*midi_learn_popup);
+    place_popups();
+}
+
+void Velkora_Ui_Mainwindow::show_option_popup(Velkora_Ui_DualSlider& slider)
+{
+    const ModulationSliderConfigBase& config = slider.get_config();
+    if (config.get_option_a_parameter() == nullptr || config.get_option_b_parameter() == nullptr)
+        return;
+    if (option_popup != nullptr && &option_popup->get_control() == &slider)
+        return option_popup->cancel_close();
+    option_popup = std::make_unique<Velkora_Ui_OptionPopup>(refresher, slider, config.get_colour_theme());
+    option_popup->setLookAndFeel(&look_and_feel);
+    addAndMakeVisible(*option_popup);
+    place_popups();
+}
+
+void Velkora_Ui_Mainwindow::close_option_popup(Velkora_Ui_DualSlider& slider)
+{
+    if (option_popup != nullptr && &option_popup->get_control() == &slider)
+        option_popup->request_close();
 }
 
 void Velkora_Ui_Mainwindow::open_close_editor(int kind)
@@ -811,24 +929,70 @@ void Velkora_Ui_Mainwindow::close_all_editors()
         synth_data.is_osci_open.set_value(0.0f);
     open_editor.reset();
     open_editor_kind = -1;
+    midi_learn_popup.reset();
+    option_popup.reset();
+}
+
+float Velkora_Ui_Mainwindow::scale_x() const
+{
+    return static_cast<float>(getWidth()) / static_cast<float>(layout::DESIGN_WIDTH);
+}
+
+float Velkora_Ui_Mainwindow::scale_y() const
+{
+    return static_cast<float>(getHeight()) / static_cast<float>(layout::DESIGN_HEIGHT);
 }
 
 void Velkora_Ui_Mainwindow::place_popups()
 {
-    const auto next_to = [this](juce::Component& popup, juce::Component& opener)
+    const float x_scale = scale_x();
+    const float y_scale = scale_y();
+    const auto size_of = [x_scale, y_scale](const Velkora_Ui_PopupPanel& popup)
     {
-        juce::Rectangle<int> bounds = scaled(juce::Rectangle<int>(layout::POPUP_WIDTH, layout::POPUP_HEIGHT));
-        const juce::Rectangle<int> anchor = opener.getBounds();
-        bounds.setPosition(anchor.getRight(), anchor.getY() - bounds.getHeight() / 2);
-        // Kept inside the window: to the left of the opener where the right has no room.
-        if (bounds.getRight() > getWidth())
-            bounds.setX(anchor.getX() - bounds.getWidth());
-        popup.setBounds(bounds.constrainedWithin(getLocalBounds()));
-        popup.toFront(false);
+        return juce::Rectangle<int>(juce::roundToInt(static_cast<float>(popup.get_design_width()) * x_scale),
+                                    juce::roundToInt(static_cast<float>(popup.get_design_height()) * y_scale));
     };
-    for (const Popup* popup : {&envelope_popup, &mfo_popup})
-        if (popup->window != nullptr && popup->opener != nullptr)
-            next_to(*popup->window, *popup->opener->button);
+    const auto in_window = [this](const juce::Component& component)
+    { return getLocalArea(component.getParentComponent(), component.getBounds()); };
+    for (Popup* popup : {&envelope_popup, &mfo_popup})
+    {
+        if (popup->window == nullptr || popup->opener == nullptr)
+            continue;
+        Velkora_Ui_PopupFrame& window = *popup->window;
+        juce::Rectangle<int> bounds = size_of(window);
+        const juce::Rectangle<int> anchor = in_window(*popup->opener->button);
+        // The pointer sits under the button: near the popup's left or right end.
+        const float unit = static_cast<float>(bounds.getWidth()) / static_cast<float>(window.get_design_width());
+        const int left = popup->left ? anchor.getX() - juce::roundToInt(POPUP_LEFT_OFFSET * unit)
+                                     : anchor.getX() - (bounds.getWidth() - juce::roundToInt(POPUP_RIGHT_OFFSET * unit));
+        bounds.setPosition(left, anchor.getBottom());
+        bounds = bounds.constrainedWithin(getLocalBounds());
+        window.setBounds(bounds);
+        window.set_pointer(static_cast<float>(anchor.getCentreX() - bounds.getX()) / unit);
+        window.toFront(false);
+    }
+    if (option_popup != nullptr)
+    {
+        juce::Rectangle<int> bounds = size_of(*option_popup);
+        const EventButton* top = option_popup->get_control().get_top_button();
+        const juce::Rectangle<int> anchor = top != nullptr ? in_window(*top) : in_window(option_popup->get_control());
+        bounds.setPosition(anchor.getRight(), anchor.getCentreY() - bounds.getHeight() / 2);
+        option_popup->setBounds(bounds.constrainedWithin(getLocalBounds()));
+        option_popup->toFront(false);
+    }
+    if (midi_learn_popup != nullptr)
+    {
+        juce::Rectangle<int> bounds = size_of(*midi_learn_popup);
+        juce::Component* anchor_component = midi_learn_anchor.getComponent();
+        const juce::Rectangle<int> anchor =
+            anchor_component != nullptr ? in_window(*anchor_component) : getLocalBounds().withSizeKeepingCentre(0, 0);
+        bounds.setPosition(anchor.getCentreX() - bounds.getWidth() / 2, anchor.getBottom());
+        bounds = bounds.constrainedWithin(getLocalBounds());
+        midi_learn_popup->setBounds(bounds);
+        const float unit = static_cast<float>(bounds.getWidth()) / static_cast<float>(midi_learn_popup->get_design_width());
+        midi_learn_popup->set_pointer(static_cast<float>(anchor.getCentreX() - bounds.getX()) / unit);
+        midi_learn_popup->toFront(false);
+    }
     if (open_editor != nullptr)
         open_editor->setBounds(scaled(layout::EDITOR_AREA.rect()));
     if (playback_panel != nullptr)

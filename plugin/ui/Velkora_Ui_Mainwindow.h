@@ -5,6 +5,7 @@
 #include "UiLookAndFeel.h"
 #include "Velkora_Ui_DualSlider.h"
 #include "Velkora_Ui_EditorPlaceholder.h"
+#include "Velkora_Ui_PopupFrame.h"
 #include "Velkora_Ui_ProgramBar.h"
 #include "Velkora_Ui_Refreshable.h"
 #include "Velkora_Ui_SegmentedMeter.h"
@@ -21,6 +22,8 @@ class ENVData;
 class LFOData;
 class Parameter;
 class VelkoraAudioProcessor;
+class Velkora_Ui_MainwindowPopup;
+class Velkora_Ui_OptionPopup;
 class Velkora_Ui_PlaybackPanel;
 class Velkora_Ui_Refresher;
 
@@ -33,6 +36,7 @@ class Velkora_Ui_Mainwindow : public juce::AudioProcessorEditor,
                               public juce::Button::Listener,
                               public SliderHandlingListener,
                               public DualSliderHost,
+                              public PopupHost,
                               public ProgramBarHost,
                               public EventButton::HoldHandler,
                               public ButtonFlasherOwner
@@ -80,10 +84,17 @@ public:
 
     void slider_handling_changed() override { apply_slider_handling(*this); }
 
-    // DualSliderHost: the MIDI-learn and option popups open with the popups' windows; until then nothing.
-    void show_midi_learn_popup(MIDIControl&, juce::Component&) override {}
-    void show_option_popup(Velkora_Ui_DualSlider&) override {}
-    void close_option_popup(Velkora_Ui_DualSlider&) override {}
+    // The numbers MIDI_0_env_popup and MIDI_0_lfo_popup choose a popup by.
+    static constexpr int FIRST_INPUT_POPUP = 1;  // nine filter inputs
+    static constexpr int FIRST_BAND_POPUP = 11;  // seven EQ bands
+    static constexpr int FIRST_MFO_POPUP = 1;    // four morph oscillators
+    static constexpr int FIRST_LFO_POPUP = 6;    // three filter LFOs
+
+    // DualSliderHost and PopupHost
+    void show_midi_learn_popup(MIDIControl& control, juce::Component& near) override;
+    void show_option_popup(Velkora_Ui_DualSlider& slider) override;
+    void close_option_popup(Velkora_Ui_DualSlider& slider) override;
+    void close_popup(juce::Component& popup) override;
 
     // ProgramBarHost
     void program_changed() override { triggerAsyncUpdate(); }
@@ -108,6 +119,13 @@ public:
     // The shift state to every control at once.
     void apply_shift(bool state);
 
+    // The popups' pointer: this far from the popup's left end, or its right end.
+    static constexpr float POPUP_LEFT_OFFSET = 10.0f;
+    static constexpr float POPUP_RIGHT_OFFSET = 70.0f;
+    // This window's size over its design size.
+    float scale_x() const;
+    float scale_y() const;
+
     // Design-space rectangle to this window's pixels.
     juce::Rectangle<int> scaled(juce::Rectangle<int> design) const;
     juce::Rectangle<float> scaled(juce::Rectangle<float> design) const;
@@ -128,8 +146,10 @@ public:
     juce::TextButton* get_mfo_popup_button(const LFOData& modulator) const;
     juce::Component* get_open_editor() const { return open_editor.get(); }
     int get_open_editor_kind() const { return open_editor_kind; }
-    juce::Component* get_envelope_popup() const { return envelope_popup.window.get(); }
-    juce::Component* get_mfo_popup() const { return mfo_popup.window.get(); }
+    Velkora_Ui_PopupFrame* get_envelope_popup() const { return envelope_popup.window.get(); }
+    Velkora_Ui_PopupFrame* get_mfo_popup() const { return mfo_popup.window.get(); }
+    Velkora_Ui_OptionPopup* get_option_popup() const { return option_popup.get(); }
+    Velkora_Ui_MainwindowPopup* get_midi_learn_popup() const { return midi_learn_popup.get(); }
     Velkora_Ui_PlaybackPanel* get_playback_panel() const { return playback_panel.get(); }
     bool is_eq_shown() const { return eq_shown; }
     void show_eq(bool state);
@@ -158,15 +178,36 @@ private:
     struct PopupButton
     {
         juce::TextButton* button;
-        const void* data;  // the ENVData or LFOData the popup edits
+        void* data;  // the ENVData or LFOData the popup edits
         Velkora_Ui_DualSlider* control;
+        int number;  // chosen by this number of the popup's MIDI control
     };
-    // One popup of a kind: open or not, and the button it belongs to.
+    // One popup of a kind: open or not, the button it belongs to, and where its
+    // remote choice stood at the last tick.
     struct Popup
     {
-        const char* title;
-        std::unique_ptr<Velkora_Ui_EditorPlaceholder> window;
+        std::vector<PopupButton>& buttons;
+        Parameter& remote_choice;
+        std::unique_ptr<Velkora_Ui_PopupFrame> window;
         const PopupButton* opener = nullptr;
+        int seen_choice = 0;
+        bool left = true;
+    };
+    // Mouse actions anywhere in the window may switch or close the popups.
+    class PopupMouseWatcher : public juce::MouseListener
+    {
+    public:
+        explicit PopupMouseWatcher(Velkora_Ui_Mainwindow& window) : owner(window) {}
+        void mouseDown(const juce::MouseEvent& event) override { owner.mouse_action_for_popups(event); }
+        void mouseDrag(const juce::MouseEvent& event) override { owner.mouse_action_for_popups(event); }
+        void mouseDoubleClick(const juce::MouseEvent& event) override { owner.mouse_action_for_popups(event); }
+        void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails&) override
+        {
+            owner.mouse_action_for_popups(event);
+        }
+
+    private:
+        Velkora_Ui_Mainwindow& owner;
     };
 
     Velkora_Ui_DualSlider& add_dual_slider(ModulationSliderConfigBase* configuration, juce::Rectangle<int> design);
@@ -188,6 +229,10 @@ private:
     // The click on a button that edits a switch: learn target while learning, else a toggle.
     void click_switch(juce::TextButton& button, Parameter& parameter);
     void open_close_popup(Popup& popup, const PopupButton& opener);
+    void close_popup_of(Popup& popup);
+    void follow_remote_popup_choice(Popup& popup);
+    void mouse_action_for_popups(const juce::MouseEvent& event);
+    bool is_in_popup(const juce::Component* component) const;
     void open_close_editor(int kind);
     void reset_arpeggiator();
     void change_scale(float step);
@@ -227,8 +272,12 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltip_window;
 
     // At most one of a kind, owned.
-    Popup envelope_popup{"ENVELOPE", nullptr};
-    Popup mfo_popup{"MODULATOR", nullptr};
+    Popup envelope_popup;
+    Popup mfo_popup;
+    std::unique_ptr<Velkora_Ui_OptionPopup> option_popup;
+    std::unique_ptr<Velkora_Ui_MainwindowPopup> midi_learn_popup;
+    PopupMouseWatcher popup_mouse_watcher{*this};
+    juce::Component::SafePointer<juce::Component> midi_learn_anchor;
     std::unique_ptr<Velkora_Ui_EditorPlaceholder> open_editor;
     int open_editor_kind = -1;
     std::unique_ptr<Velkora_Ui_PlaybackPanel> playback_panel;

@@ -95,7 +95,8 @@ void Velkora_Ui_Mainwindow::build_filter_sections()
             juce::TextButton& opener = add_button(ENVELOPE_POPUP_CAPTION, "Open the envelope of this input in a popup.",
                                                   Theme::SECTION_FILTERS,
                                                   {x, below, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT});
-            envelope_popup_buttons.push_back({&opener, &filter.get_input_env(j), &control});
+            envelope_popup_buttons.push_back(
+                {&opener, &filter.get_input_env(j), &control, FIRST_INPUT_POPUP + f * FLTData::INPUT_COUNT + j});
         }
         int k = 0;
         add_dual_slider(new FAttackSlConfig(synth_data, f), control_at(column("FILTER ENVELOPE", k++), top));
@@ -110,7 +111,7 @@ void Velkora_Ui_Mainwindow::build_filter_sections()
         juce::TextButton& lfo_opener = add_button("LFO " + juce::String(f + 1), "Open this LFO in a popup.",
                                                   Theme::SECTION_FILTERS,
                                                   {lfo_x, below, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT});
-        mfo_popup_buttons.push_back({&lfo_opener, &synth_data.get_lfo(f), &lfo});
+        mfo_popup_buttons.push_back({&lfo_opener, &synth_data.get_lfo(f), &lfo, FIRST_LFO_POPUP + f});
 
         add_dual_slider(new EnvLfoSlConfig(synth_data, f), control_at(column("MOD MIX (X)", 0) + 2, top));
 
@@ -164,7 +165,7 @@ void Velkora_Ui_Mainwindow::build_eq_and_effect_sections()
         juce::TextButton& opener = add_button(
             ENVELOPE_POPUP_CAPTION, "Open the envelope of this band in a popup.", Theme::SECTION_FX_EQ_AMP,
             {x, below + layout::SMALL_BUTTON_HEIGHT + 2, layout::CONTROL_WIDTH, layout::BUTTON_HEIGHT});
-        envelope_popup_buttons.push_back({&opener, &synth_data.get_eq().get_band_env(b), &band});
+        envelope_popup_buttons.push_back({&opener, &synth_data.get_eq().get_band_env(b), &band, FIRST_BAND_POPUP + b});
         eq_components.insert(eq_components.end(), {&band, &caption, &opener});
     }
     eq_components.push_back(&add_dual_slider(new FColourSlConfig(synth_data),
@@ -223,7 +224,7 @@ void Velkora_Ui_Mainwindow::build_morph_section()
         juce::TextButton& opener = add_button(
             "MFO " + juce::String(m + 1), "Open the morph oscillator of this group in a popup.", Theme::SECTION_MORPH,
             {x, below + 2, layout::CONTROL_WIDTH, layout::SMALL_BUTTON_HEIGHT + 2});
-        mfo_popup_buttons.push_back({&opener, &synth_data.get_mfo(m), &control});
+        mfo_popup_buttons.push_back({&opener, &synth_data.get_mfo(m), &control, FIRST_MFO_POPUP + m});
         juce::TextButton& side = add_button(MORPH_SIDE_CAPTIONS[static_cast<std::size_t>(m)], MORPH_SIDE_TOOLTIP,
                                             Theme::SECTION_MORPH,
                                             {x, below + 24, layout::CONTROL_WIDTH, layout::BUTTON_HEIGHT});

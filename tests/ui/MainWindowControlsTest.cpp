@@ -373,6 +373,8 @@ TEST_F(ControlsTest, AHighlightedControlThatGoesLeavesLearningIntact)
 
 TEST_F(ControlsTest, EditorButtonsOpenAndCloseAndEscapeClosesInOrder)
 {
+    // Otherwise the click on "SETUP" closes the popup by itself.
+    data().auto_close_env_popup.set_value(0.0f);
     click(*editor->get_envelope_popup_button(data().get_flt(0).get_input_env(1)));
     EXPECT_NE(editor->get_envelope_popup(), nullptr);
     juce::TextButton* setup = editor->find_button("SETUP");

@@ -40,6 +40,12 @@ float unit(float value)
     return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
 }
 
+// Out-of-range (or NaN) speeds take the fallback without a float-to-int overflow.
+int speed_index_of(float speed)
+{
+    return speed >= 0.0f && speed < static_cast<float>(BARS_PER_SPEED.size()) ? static_cast<int>(speed) : -1;
+}
+
 double bars_for(int speed_index)
 {
     if (speed_index < 0 || speed_index >= static_cast<int>(BARS_PER_SPEED.size()))
@@ -56,15 +62,17 @@ LFO::LFO(RuntimeNotifyer* runtime_notifyer, LFOData& lfo_data, RuntimeInfo& info
 {
 }
 
+double LFO::bars_per_cycle_of(float speed)
+{
+    return bars_for(speed_index_of(speed));
+}
+
 void LFO::process(float* out, int start, int count)
 {
     if (count <= 0)
         return;
 
-    // Out-of-range (or NaN) speeds take the fallback without a float-to-int overflow.
-    const float speed = data.speed.get_value();
-    const int speed_index =
-        speed >= 0.0f && speed < static_cast<float>(BARS_PER_SPEED.size()) ? static_cast<int>(speed) : -1;
+    const int speed_index = speed_index_of(data.speed.get_value());
     if (speed_index != last_speed_index)
     {
         last_speed_index = speed_index;

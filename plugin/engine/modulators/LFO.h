@@ -21,6 +21,9 @@ public:
     // count samples (0 to 1) for the block stretch that begins at start.
     void process(float* out, int start, int count);
 
+    // Bars per cycle at a speed step; out-of-range (or NaN) speeds take one bar.
+    static double bars_per_cycle_of(float speed);
+
     // The editor shows it; the silent voice sets it to 0.
     float get_last_value() const { return last_value; }
     void set_last_value(float value) { last_value = value; }
