@@ -7,6 +7,7 @@
 #include "Velkora_Ui_ENVPopup.h"
 #include "Velkora_Ui_MFOPopup.h"
 #include "Velkora_Ui_MainwindowPopup.h"
+#include "Velkora_Ui_MorphConfig.h"
 #include "Velkora_Ui_OptionPopup.h"
 #include "Velkora_Ui_EditorPlaceholder.h"
 #include "Velkora_Ui_PlaybackPanel.h"
@@ -900,14 +901,26 @@ void Velkora_Ui_Mainwindow::close_option_popup(Velkora_Ui_DualSlider& slider)
         option_popup->request_close();
 }
 
+std::unique_ptr<juce::Component> Velkora_Ui_Mainwindow::make_editor(int kind)
+{
+    switch (kind)
+    {
+        case EDITOR_MORPH:
+            return std::make_unique<Velkora_Ui_MorphConfig>(refresher);
+        default:
+            return std::make_unique<Velkora_Ui_EditorPlaceholder>(EDITOR_TITLES[static_cast<std::size_t>(kind)],
+                                                                  SectionThemes::SECTION_BACKGROUND);
+    }
+}
+
 void Velkora_Ui_Mainwindow::open_close_editor(int kind)
 {
     const bool same = open_editor != nullptr && open_editor_kind == kind;
     close_all_editors();
     if (!same)
     {
-        open_editor = std::make_unique<Velkora_Ui_EditorPlaceholder>(EDITOR_TITLES[static_cast<std::size_t>(kind)],
-                                                                     SectionThemes::SECTION_BACKGROUND);
+        open_editor = make_editor(kind);
+        open_editor->setLookAndFeel(&look_and_feel);
         open_editor_kind = kind;
         addAndMakeVisible(*open_editor);
         if (kind == EDITOR_OSCILLOSCOPE)

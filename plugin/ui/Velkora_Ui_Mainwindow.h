@@ -144,6 +144,7 @@ public:
     juce::TextButton* get_filter_type_button(int filter, int type) const;
     juce::TextButton* get_envelope_popup_button(const ENVData& envelope) const;
     juce::TextButton* get_mfo_popup_button(const LFOData& modulator) const;
+    juce::TextButton* get_editor_button(int kind) const { return editor_buttons[static_cast<std::size_t>(kind)]; }
     juce::Component* get_open_editor() const { return open_editor.get(); }
     int get_open_editor_kind() const { return open_editor_kind; }
     Velkora_Ui_PopupFrame* get_envelope_popup() const { return envelope_popup.window.get(); }
@@ -234,6 +235,7 @@ private:
     void mouse_action_for_popups(const juce::MouseEvent& event);
     bool is_in_popup(const juce::Component* component) const;
     void open_close_editor(int kind);
+    std::unique_ptr<juce::Component> make_editor(int kind);
     void reset_arpeggiator();
     void change_scale(float step);
     void place_keyboard();
@@ -278,7 +280,7 @@ private:
     std::unique_ptr<Velkora_Ui_MainwindowPopup> midi_learn_popup;
     PopupMouseWatcher popup_mouse_watcher{*this};
     juce::Component::SafePointer<juce::Component> midi_learn_anchor;
-    std::unique_ptr<Velkora_Ui_EditorPlaceholder> open_editor;
+    std::unique_ptr<juce::Component> open_editor;
     int open_editor_kind = -1;
     std::unique_ptr<Velkora_Ui_PlaybackPanel> playback_panel;
     std::unique_ptr<Velkora_Ui_EditorPlaceholder> overlay;
