@@ -7,7 +7,10 @@
 #include "Velkora_Ui_ENVPopup.h"
 #include "Velkora_Ui_MFOPopup.h"
 #include "Velkora_Ui_MainwindowPopup.h"
+#include "Velkora_Ui_Info.h"
 #include "Velkora_Ui_MorphConfig.h"
+#include "velkora_ui_Credits.h"
+#include "velkora_ui_Overlay.h"
 #include "Velkora_Ui_OptionPopup.h"
 #include "Velkora_Ui_EditorPlaceholder.h"
 #include "Velkora_Ui_PlaybackPanel.h"
@@ -154,10 +157,15 @@ Velkora_Ui_Mainwindow::Velkora_Ui_Mainwindow(VelkoraAudioProcessor& processor, V
 
     playback_panel = std::make_unique<Velkora_Ui_PlaybackPanel>(SectionThemes::SECTION_BACKGROUND);
     addChildComponent(*playback_panel);
-    overlay = std::make_unique<Velkora_Ui_EditorPlaceholder>("OVERLAY", SectionThemes::SECTION_BACKGROUND);
+    overlay = std::make_unique<velkora_ui_Overlay>();
     addChildComponent(*overlay);
-    credits = std::make_unique<Velkora_Ui_EditorPlaceholder>("CREDITS", SectionThemes::SECTION_BACKGROUND);
+    auto credits_panel = std::make_unique<velkora_ui_Credits>(audio_processor);
+    credits_poper = std::make_unique<CreditsPoper>(*credits_panel, [this]
+                                                   { return synth_data.show_tooltips.get_value_as_bool(); });
+    credits = std::move(credits_panel);
     addChildComponent(*credits);
+    addAndMakeVisible(*credits_poper);
+    place(*credits_poper, layout::LOGO.rect());
 
     constrainer.setFixedAspectRatio(static_cast<double>(layout::DESIGN_RATIO));
     const juce::Range<float> scale_range(synth_data.ui_scale_factor.get_info().min_value,
@@ -473,10 +481,12 @@ bool Velkora_Ui_Mainwindow::keyPressed(const juce::KeyPress& key)
             return true;
         case 'W':
             overlay->setVisible(!overlay->isVisible());
+            overlay->toFront(false);
             return true;
         case 'I':
         case 'A':
             credits->setVisible(!credits->isVisible());
+            credits->toFront(false);
             return true;
         case 'M':
         {
@@ -869,6 +879,26 @@ void Velkora_Ui_Mainwindow::mouse_action_for_popups(const juce::MouseEvent& even
     }
 }
 
+void Velkora_Ui_Mainwindow::colours_changed()
+{
+    drawn_themes = look_and_feel.get_themes();
+    look_and_feel.apply_theme_colours();
+    repaint();
+}
+
+void Velkora_Ui_Mainwindow::settings_reloaded()
+{
+    apply_slider_handling(*this);
+    update_tooltip_window(false);
+    colours_changed();
+}
+
+void Velkora_Ui_Mainwindow::close_setup()
+{
+    if (open_editor_kind == EDITOR_SETUP)
+        open_close_editor(EDITOR_SETUP);
+}
+
 void Velkora_Ui_Mainwindow::show_midi_learn_popup(MIDIControl& control, juce::Component& near)
 {
     midi_learn_popup.reset();
@@ -907,6 +937,10 @@ std::unique_ptr<juce::Component> Velkora_Ui_Mainwindow::make_editor(int kind)
     {
         case EDITOR_MORPH:
             return std::make_unique<Velkora_Ui_MorphConfig>(refresher);
+        case EDITOR_SETUP:
+            return std::make_unique<Velkora_Ui_GlobalSettings>(audio_processor, refresher, *this);
+        case EDITOR_INFO:
+            return std::make_unique<Velkora_Ui_Info>();
         default:
             return std::make_unique<Velkora_Ui_EditorPlaceholder>(EDITOR_TITLES[static_cast<std::size_t>(kind)],
                                                                   SectionThemes::SECTION_BACKGROUND);
@@ -1016,8 +1050,12 @@ void Velkora_Ui_Mainwindow::place_popups()
     if (overlay != nullptr)
         overlay->setBounds(getLocalBounds());
     if (credits != nullptr)
-        credits->setBounds(scaled(juce::Rectangle<int>(layout::DESIGN_WIDTH / 2, layout::DESIGN_HEIGHT / 2))
-                               .withCentre(getLocalBounds().getCentre()));
+    {
+        credits->setBounds(
+            scaled(juce::Rectangle<int>(velkora_ui_Credits::DESIGN_WIDTH, velkora_ui_Credits::DESIGN_HEIGHT))
+                .withCentre(getLocalBounds().getCentre()));
+        credits->toFront(false);
+    }
 }
 
 bool Velkora_Ui_Mainwindow::is_clearing_countdown_running() const

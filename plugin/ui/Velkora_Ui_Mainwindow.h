@@ -5,6 +5,7 @@
 #include "UiLookAndFeel.h"
 #include "Velkora_Ui_DualSlider.h"
 #include "Velkora_Ui_EditorPlaceholder.h"
+#include "Velkora_Ui_GlobalSettings.h"
 #include "Velkora_Ui_PopupFrame.h"
 #include "Velkora_Ui_ProgramBar.h"
 #include "Velkora_Ui_Refreshable.h"
@@ -22,6 +23,7 @@ class ENVData;
 class LFOData;
 class Parameter;
 class VelkoraAudioProcessor;
+class CreditsPoper;
 class Velkora_Ui_MainwindowPopup;
 class Velkora_Ui_OptionPopup;
 class Velkora_Ui_PlaybackPanel;
@@ -37,6 +39,7 @@ class Velkora_Ui_Mainwindow : public juce::AudioProcessorEditor,
                               public SliderHandlingListener,
                               public DualSliderHost,
                               public PopupHost,
+                              public SetupHost,
                               public ProgramBarHost,
                               public EventButton::HoldHandler,
                               public ButtonFlasherOwner
@@ -95,6 +98,12 @@ public:
     void show_option_popup(Velkora_Ui_DualSlider& slider) override;
     void close_option_popup(Velkora_Ui_DualSlider& slider) override;
     void close_popup(juce::Component& popup) override;
+
+    // SetupHost
+    void colours_changed() override;
+    void update_tooltip_window() override { update_tooltip_window(false); }
+    void settings_reloaded() override;
+    void close_setup() override;
 
     // ProgramBarHost
     void program_changed() override { triggerAsyncUpdate(); }
@@ -283,8 +292,9 @@ private:
     std::unique_ptr<juce::Component> open_editor;
     int open_editor_kind = -1;
     std::unique_ptr<Velkora_Ui_PlaybackPanel> playback_panel;
-    std::unique_ptr<Velkora_Ui_EditorPlaceholder> overlay;
-    std::unique_ptr<Velkora_Ui_EditorPlaceholder> credits;
+    std::unique_ptr<juce::Component> overlay;
+    std::unique_ptr<juce::Component> credits;
+    std::unique_ptr<CreditsPoper> credits_poper;
     std::unique_ptr<ChorusCleaner> chorus_cleaner;
     std::unique_ptr<ButtonFlasher> flasher;
 

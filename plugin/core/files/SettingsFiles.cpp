@@ -47,6 +47,17 @@ juce::File SettingsFiles::theme_file(const juce::String& name)
     return themes_folder().getChildFile(name + THEME_EXTENSION);
 }
 
+bool SettingsFiles::is_safe_theme_name(const juce::String& name)
+{
+    return is_safe_file_name(name) && !name.startsWith(".")
+           && theme_file(name).getParentDirectory() == themes_folder();
+}
+
+bool SettingsFiles::delete_theme(const juce::String& name)
+{
+    return is_safe_theme_name(name) && move_to_trash(theme_file(name));
+}
+
 void SettingsFiles::write_colours(juce::XmlElement& element) const
 {
     if (const LookAndFeelSettings* look_and_feel = data.get_look_and_feel_settings())
@@ -76,7 +87,7 @@ juce::String SettingsFiles::unique_theme_name(const juce::String& name) const
 
 bool SettingsFiles::create_theme(const juce::String& name)
 {
-    if (!is_safe_file_name(name))
+    if (!is_safe_theme_name(name))
         return false;
     const juce::String unique = unique_theme_name(name);
     juce::XmlElement document(THEME_ROOT);
@@ -89,7 +100,7 @@ bool SettingsFiles::create_theme(const juce::String& name)
 
 bool SettingsFiles::save_theme(const juce::String& name)
 {
-    if (!is_safe_file_name(name))
+    if (!is_safe_theme_name(name))
         return false;
     if (current_theme_name.isEmpty())
         current_theme_name = MISSING_ORIGINAL;
@@ -100,7 +111,7 @@ bool SettingsFiles::save_theme(const juce::String& name)
 
 bool SettingsFiles::load_theme(const juce::String& name)
 {
-    if (!is_safe_file_name(name))
+    if (!is_safe_theme_name(name))
         return false;
     const auto document = read_xml(theme_file(name));
     if (document == nullptr || !document->hasTagName(THEME_ROOT))

@@ -7,7 +7,7 @@ namespace velkora
 class VelkoraSynthData;
 
 // The settings file and the colour themes in the data folder. Theme names
-// become file names and are refused when unsafe (see is_safe_file_name).
+// become file names and are refused when unsafe (see is_safe_theme_name).
 class SettingsFiles
 {
 public:
@@ -18,6 +18,12 @@ public:
     static juce::File settings_file();
     static juce::File themes_folder();
     static juce::File theme_file(const juce::String& name);
+    // A safe file name that is not hidden (a scan would never list it) and
+    // whose file stays directly inside the themes folder.
+    static bool is_safe_theme_name(const juce::String& name);
+    // Moves the theme's file to the data folder's "Trash", as deleted
+    // programs go; false for an unsafe name or a missing file.
+    static bool delete_theme(const juce::String& name);
     // Without look-and-feel settings (the copies) nothing is written or read.
     void write_colours(juce::XmlElement& element) const;
     void read_colours(const juce::XmlElement& element);

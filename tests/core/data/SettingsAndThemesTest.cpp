@@ -3,6 +3,7 @@
 
 #include "data/VelkoraSynthData.h"
 #include "files/DataFolder.h"
+#include "files/SettingsFiles.h"
 #include "files/ThemeFiles.h"
 #include "parameters/RuntimeNotifyer.h"
 #include "support/FileDamage.h"
@@ -119,17 +120,45 @@ TEST_F(SettingsAndThemes, NewThemesGetUniqueNamesAndUnsafeNamesAreRefused)
     EXPECT_EQ(data().get_current_theme_name(), "DARK - 1");
     EXPECT_TRUE(VelkoraSynthData::theme_file("DARK - 1").existsAsFile());
 
-    for (const char* name : {"", ".", "..", "../Escape", "a/b", "a\\b", "bell\a"})
+    // A hidden name would be written but never listed.
+    for (const char* name : {"", ".", "..", "../Escape", "a/b", "a\\b", "bell\a", ".hidden"})
     {
         EXPECT_FALSE(data().create_theme(name)) << name;
         EXPECT_FALSE(data().save_theme(name)) << name;
         EXPECT_FALSE(data().load_theme(name)) << name;
+        EXPECT_FALSE(SettingsFiles::delete_theme(name)) << name;
     }
     EXPECT_FALSE(data_folder().getChildFile("Escape.vkcol").exists());
+    EXPECT_FALSE(VelkoraSynthData::theme_file(".hidden").exists());
 
     data().set_current_theme_name({});
     ASSERT_TRUE(data().save_theme("Plain"));
     EXPECT_EQ(data().get_current_theme_name(), "SAVED AS - MISSING ORIGINAL");
+}
+
+// A deleted theme goes to the "Trash" as a deleted program does, never
+// overwriting an earlier one of the same name there.
+TEST_F(SettingsAndThemes, DeletedThemesMoveToTheTrash)
+{
+    const juce::File trash = data_folder().getChildFile("Trash");
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(data().create_theme("Gone"));
+        const juce::String written = VelkoraSynthData::theme_file("Gone").loadFileAsString();
+        ASSERT_TRUE(SettingsFiles::delete_theme("Gone"));
+        EXPECT_FALSE(VelkoraSynthData::theme_file("Gone").exists());
+        EXPECT_FALSE(data().scan_themes().contains("Gone"));
+        const auto trashed = trash.findChildFiles(juce::File::findFiles, false, "Gone*.vkcol");
+        ASSERT_EQ(trashed.size(), round + 1);
+        bool kept = false;
+        for (const juce::File& file : trashed)
+            kept = kept || file.loadFileAsString() == written;
+        EXPECT_TRUE(kept);
+    }
+    EXPECT_FALSE(SettingsFiles::delete_theme("Gone")) << "nothing left to delete";
+    // The trash is not a theme folder to reach into.
+    EXPECT_FALSE(SettingsFiles::delete_theme("../Trash/Gone"));
+    EXPECT_EQ(trash.getNumberOfChildFiles(juce::File::findFiles), 2);
 }
 
 // An interrupted write leaves its hidden temporary file behind; no scan may
