@@ -94,10 +94,11 @@ Velkora_Ui_ENVPopup::Velkora_Ui_ENVPopup(Velkora_Ui_Refresher& owner, PopupHost&
         const ControlText& text = CONTROL_TEXTS[index];
         if (control == SHAPE)
             set_up_popup_slider(slider, juce::Slider::RotaryHorizontalVerticalDrag, -1.0, 1.0, SHAPE_INTERVAL,
-                                text.tooltip, *this);
+                                text.tooltip);
         else
             set_up_popup_slider(slider, juce::Slider::LinearVertical, 0.0, 1.0,
-                                control == SUSTAIN ? SUSTAIN_INTERVAL : TIME_INTERVAL, text.tooltip, *this);
+                                control == SUSTAIN ? SUSTAIN_INTERVAL : TIME_INTERVAL, text.tooltip);
+        add_edited_control(slider, parameter_of(control), remote_of(control));
         addAndMakeVisible(slider);
         captions[index].setText(text.caption, juce::dontSendNotification);
         captions[index].setJustificationType(juce::Justification::centred);
@@ -106,7 +107,6 @@ Velkora_Ui_ENVPopup::Velkora_Ui_ENVPopup(Velkora_Ui_Refresher& owner, PopupHost&
         set_up_value_label(value_labels[index], *this);
         value_labels[index].setTooltip(text.tooltip);
         addAndMakeVisible(value_labels[index]);
-        remote_values[index] = remote_of(control).get_value();
     }
     apply_theme();
     refresh();
@@ -160,64 +160,14 @@ float Velkora_Ui_ENVPopup::value_from_text(int control, const juce::String& text
     return is_time(control) ? config_texts::exp_time_value(typed) : typed / PERCENT;
 }
 
-void Velkora_Ui_ENVPopup::follow_remote_controls()
-{
-    // The remote controls are polled, not listened to: MIDI and the host move
-    // them on the audio thread, which must not call into the editor.
-    for (int control = 0; control < CONTROL_COUNT; ++control)
-    {
-        const float remote = remote_of(control).get_value();
-        float& seen = remote_values[static_cast<std::size_t>(control)];
-        if (remote == seen)
-            continue;
-        seen = remote;
-        parameter_of(control).set_value(remote);
-    }
-}
-
 void Velkora_Ui_ENVPopup::refresh()
 {
-    follow_remote_controls();
     refresh_options();
-    bool changed = !shown_once;
-    for (int control = 0; control < CONTROL_COUNT; ++control)
-        changed = changed || parameter_of(control).get_value() != shown_values[static_cast<std::size_t>(control)];
-    if (!changed)
+    if (!refresh_edited_controls())
         return;
-    shown_once = true;
     for (int control = 0; control < CONTROL_COUNT; ++control)
-    {
-        const std::size_t index = static_cast<std::size_t>(control);
-        const float value = parameter_of(control).get_value();
-        shown_values[index] = value;
-        if (!sliders[index]->isMouseButtonDown())
-            sliders[index]->setValue(value, juce::dontSendNotification);
-        value_labels[index].setText(value_text(control, value), juce::dontSendNotification);
-    }
-    follow_changes();
-}
-
-void Velkora_Ui_ENVPopup::sliderValueChanged(juce::Slider* slider)
-{
-    for (int control = 0; control < CONTROL_COUNT; ++control)
-    {
-        if (sliders[static_cast<std::size_t>(control)] != slider)
-            continue;
-        Parameter& remote = remote_of(control);
-        if (choose_learn_target(remote, *slider))
-        {
-            slider->setValue(parameter_of(control).get_value(), juce::dontSendNotification);
-        }
-        else
-        {
-            const float value = static_cast<float>(slider->getValue());
-            parameter_of(control).set_value(value);
-            remote.set_value(value);
-            remote_values[static_cast<std::size_t>(control)] = remote.get_value();
-        }
-        host.show_midi_learn_popup(remote.get_midi_control(), *slider);
-        return;
-    }
+        value_labels[static_cast<std::size_t>(control)].setText(value_text(control, parameter_of(control).get_value()),
+                                                                juce::dontSendNotification);
 }
 
 void Velkora_Ui_ENVPopup::labelTextChanged(juce::Label* label)
@@ -228,8 +178,7 @@ void Velkora_Ui_ENVPopup::labelTextChanged(juce::Label* label)
             sliders[static_cast<std::size_t>(control)]->setValue(value_from_text(control, label->getText()),
                                                                   juce::sendNotificationSync);
             // The label shows the value taken, not the text typed.
-            shown_once = false;
-            refresh();
+            label->setText(value_text(control, parameter_of(control).get_value()), juce::dontSendNotification);
             return;
         }
 }

@@ -12,7 +12,7 @@ namespace velkora
 {
 // Edits one envelope with faders and draws its curve, computed by an envelope
 // generator of its own on a copy of the values, never the voice's.
-class Velkora_Ui_ENVPopup : public Velkora_Ui_PopupFrame, public juce::Slider::Listener, public juce::Label::Listener
+class Velkora_Ui_ENVPopup : public Velkora_Ui_PopupFrame, public juce::Label::Listener
 {
 public:
     static constexpr int DESIGN_WIDTH = 660;
@@ -39,7 +39,6 @@ public:
     void refresh() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void sliderValueChanged(juce::Slider* slider) override;
     void labelTextChanged(juce::Label* label) override;
 
     juce::Slider& get_slider(int control) { return *sliders[static_cast<std::size_t>(control)]; }
@@ -59,16 +58,12 @@ private:
     Parameter& parameter_of(int control) const;
     Parameter& remote_of(int control) const;
     void update_curve();
-    void follow_remote_controls();
 
     ENVData& envelope;
     std::array<juce::Slider, CONTROL_COUNT> slider_storage;
     std::array<juce::Slider*, CONTROL_COUNT> sliders{};
     std::array<juce::Label, CONTROL_COUNT> captions;
     std::array<juce::Label, CONTROL_COUNT> value_labels;
-    std::array<float, CONTROL_COUNT> shown_values{};
-    std::array<float, CONTROL_COUNT> remote_values{};
-    bool shown_once = false;
 
     // The curve's private simulation: its own rate, values and generator.
     RuntimeNotifyer preview_runtime;

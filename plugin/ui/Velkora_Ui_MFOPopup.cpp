@@ -71,13 +71,13 @@ Velkora_Ui_MFOPopup::Velkora_Ui_MFOPopup(Velkora_Ui_Refresher& owner, PopupHost&
         const ControlText& text = CONTROL_TEXTS[index];
         const bool speed = control == SPEED;
         set_up_popup_slider(sliders[index], juce::Slider::RotaryHorizontalVerticalDrag, 0.0,
-                            speed ? SPEED_MAXIMUM : 1.0, speed ? SPEED_INTERVAL : UNIT_INTERVAL, text.tooltip, *this);
+                            speed ? SPEED_MAXIMUM : 1.0, speed ? SPEED_INTERVAL : UNIT_INTERVAL, text.tooltip);
+        add_edited_control(sliders[index], parameter_of(control), remote_of(control));
         addAndMakeVisible(sliders[index]);
         captions[index].setText(text.caption, juce::dontSendNotification);
         captions[index].setJustificationType(juce::Justification::centred);
         captions[index].setInterceptsMouseClicks(false, false);
         addAndMakeVisible(captions[index]);
-        remote_values[index] = remote_of(control).get_value();
     }
     sliders[SPEED].getProperties().set(UiLookAndFeel::KNOB_TEXT_MODE, UiLookAndFeel::KNOB_TEXT_INSIDE);
     slower_button.setTooltip("Decrease the speed in steps.");
@@ -124,65 +124,15 @@ juce::String Velkora_Ui_MFOPopup::speed_text(int speed, double bpm)
     return config_texts::lfo_speed_frequency(speed, bpm) + "@Hz";
 }
 
-void Velkora_Ui_MFOPopup::follow_remote_controls()
-{
-    // Polled, not listened to: MIDI and the host move them on the audio thread.
-    for (int control = 0; control < CONTROL_COUNT; ++control)
-    {
-        const float remote = remote_of(control).get_value();
-        float& seen = remote_values[static_cast<std::size_t>(control)];
-        if (remote == seen)
-            continue;
-        seen = remote;
-        parameter_of(control).set_value(remote);
-    }
-}
-
 void Velkora_Ui_MFOPopup::refresh()
 {
-    follow_remote_controls();
     refresh_options();
-    bool changed = !shown_once;
-    for (int control = 0; control < CONTROL_COUNT; ++control)
-        changed = changed || parameter_of(control).get_value() != shown_values[static_cast<std::size_t>(control)];
-    if (!changed)
+    if (!refresh_edited_controls())
         return;
-    shown_once = true;
-    for (int control = 0; control < CONTROL_COUNT; ++control)
-    {
-        const std::size_t index = static_cast<std::size_t>(control);
-        shown_values[index] = parameter_of(control).get_value();
-        if (!sliders[index].isMouseButtonDown())
-            sliders[index].setValue(shown_values[index], juce::dontSendNotification);
-    }
     sliders[SPEED].getProperties().set(
         UiLookAndFeel::KNOB_TEXT,
         speed_text(modulator.speed.get_value_as_int(), config_texts::current_tempo(synth_data)));
     sliders[SPEED].repaint();
-    follow_changes();
-}
-
-void Velkora_Ui_MFOPopup::sliderValueChanged(juce::Slider* slider)
-{
-    for (int control = 0; control < CONTROL_COUNT; ++control)
-    {
-        if (&sliders[static_cast<std::size_t>(control)] != slider)
-            continue;
-        Parameter& remote = remote_of(control);
-        if (choose_learn_target(remote, *slider))
-        {
-            slider->setValue(parameter_of(control).get_value(), juce::dontSendNotification);
-        }
-        else
-        {
-            const float value = static_cast<float>(slider->getValue());
-            parameter_of(control).set_value(value);
-            remote.set_value(value);
-            remote_values[static_cast<std::size_t>(control)] = remote.get_value();
-        }
-        host.show_midi_learn_popup(remote.get_midi_control(), *slider);
-        return;
-    }
 }
 
 void Velkora_Ui_MFOPopup::other_button_clicked(juce::Button& button)

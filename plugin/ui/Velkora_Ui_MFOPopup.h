@@ -13,7 +13,7 @@ namespace velkora
 {
 // Edits one LFO or morph oscillator: wave, speed and phase, and shows one
 // cycle of its wave as the engine makes it, from a copy of the values.
-class Velkora_Ui_MFOPopup : public Velkora_Ui_PopupFrame, public juce::Slider::Listener
+class Velkora_Ui_MFOPopup : public Velkora_Ui_PopupFrame
 {
 public:
     static constexpr int DESIGN_WIDTH = 500;
@@ -36,7 +36,6 @@ public:
     void refresh() override;
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void sliderValueChanged(juce::Slider* slider) override;
 
     juce::Slider& get_slider(int control) { return sliders[static_cast<std::size_t>(control)]; }
     juce::TextButton& get_slower_button() { return slower_button; }
@@ -54,7 +53,6 @@ private:
     void other_button_clicked(juce::Button& button) override;
     Parameter& parameter_of(int control) const;
     Parameter& remote_of(int control) const;
-    void follow_remote_controls();
     void update_wave(int columns);
 
     LFOData& modulator;
@@ -62,9 +60,6 @@ private:
     std::array<juce::Label, CONTROL_COUNT> captions;
     juce::TextButton slower_button{"-"};
     juce::TextButton faster_button{"+"};
-    std::array<float, CONTROL_COUNT> shown_values{};
-    std::array<float, CONTROL_COUNT> remote_values{};
-    bool shown_once = false;
 
     // The wave view's private modulator: its own rate, clock and values.
     RuntimeNotifyer preview_runtime;

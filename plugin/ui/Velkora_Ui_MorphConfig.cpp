@@ -96,7 +96,7 @@ Velkora_Ui_MorphConfig::Velkora_Ui_MorphConfig(Velkora_Ui_Refresher& owner)
 
     const ParameterInfo& motor = synth_data.morph_motor_time.get_info();
     set_up_popup_slider(smooth_knob, juce::Slider::RotaryHorizontalVerticalDrag, motor.min_value, motor.max_value, 1.0,
-                        SMOOTH_TOOLTIP, *this);
+                        SMOOTH_TOOLTIP, this);
     smooth_knob.getProperties().set(UiLookAndFeel::KNOB_TEXT_MODE, UiLookAndFeel::KNOB_TEXT_INSIDE);
     addAndMakeVisible(smooth_knob);
 

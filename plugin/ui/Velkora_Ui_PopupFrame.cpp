@@ -5,6 +5,8 @@
 #include "UiLookAndFeel.h"
 #include "Velkora_Ui_Refresher.h"
 #include "data/VelkoraSynthData.h"
+#include "parameters/MIDIControl.h"
+#include "parameters/Parameter.h"
 
 namespace velkora
 {
@@ -177,12 +179,61 @@ void Velkora_Ui_PopupFrame::timerCallback()
         stopTimer();
 }
 
-bool Velkora_Ui_PopupFrame::choose_learn_target(Parameter& remote, juce::Component& component)
+void Velkora_Ui_PopupFrame::add_edited_control(juce::Slider& slider, Parameter& parameter, Parameter& remote)
 {
-    if (!midi_learn_router.is_learning())
+    slider.addListener(this);
+    edited_controls.push_back({&slider, &parameter, &remote, parameter.get_value(), remote.get_value()});
+}
+
+bool Velkora_Ui_PopupFrame::refresh_edited_controls()
+{
+    // The remote controls are polled, not listened to: MIDI and the host move
+    // them on the audio thread, which must not call into the editor.
+    for (EditedControl& control : edited_controls)
+    {
+        const float remote = control.remote->get_value();
+        if (remote == control.remote_seen)
+            continue;
+        control.remote_seen = remote;
+        control.parameter->set_value(remote);
+    }
+    bool changed = !shown_once;
+    for (const EditedControl& control : edited_controls)
+        changed = changed || control.parameter->get_value() != control.shown;
+    if (!changed)
         return false;
-    midi_learn_router.choose_target(remote, &component);
+    shown_once = true;
+    for (EditedControl& control : edited_controls)
+    {
+        control.shown = control.parameter->get_value();
+        if (!control.slider->isMouseButtonDown())
+            control.slider->setValue(control.shown, juce::dontSendNotification);
+    }
+    follow_changes();
     return true;
+}
+
+void Velkora_Ui_PopupFrame::sliderValueChanged(juce::Slider* slider)
+{
+    for (EditedControl& control : edited_controls)
+    {
+        if (control.slider != slider)
+            continue;
+        if (midi_learn_router.is_learning())
+        {
+            midi_learn_router.choose_target(*control.remote, slider);
+            slider->setValue(control.parameter->get_value(), juce::dontSendNotification);
+        }
+        else
+        {
+            const auto value = static_cast<float>(slider->getValue());
+            control.parameter->set_value(value);
+            control.remote->set_value(value);
+            control.remote_seen = control.remote->get_value();
+        }
+        host.show_midi_learn_popup(control.remote->get_midi_control(), *slider);
+        return;
+    }
 }
 
 void copy_values(const std::vector<Parameter*>& from, const std::vector<Parameter*>& to)
@@ -217,7 +268,7 @@ void set_up_value_label(juce::Label& label, juce::Label::Listener& listener)
 }
 
 void set_up_popup_slider(juce::Slider& slider, juce::Slider::SliderStyle style, double minimum, double maximum,
-                         double interval, const juce::String& tooltip, juce::Slider::Listener& listener)
+                         double interval, const juce::String& tooltip, juce::Slider::Listener* listener)
 {
     slider.setSliderStyle(style);
     slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
@@ -228,6 +279,7 @@ void set_up_popup_slider(juce::Slider& slider, juce::Slider::SliderStyle style, 
     slider.setOpaque(style == juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setColour(juce::Slider::textBoxTextColourId, SLIDER_TEXT_COLOUR);
     slider.setColour(juce::Slider::textBoxBackgroundColourId, SLIDER_TEXT_BACKGROUND);
-    slider.addListener(&listener);
+    if (listener != nullptr)
+        slider.addListener(listener);
 }
 }  // namespace velkora

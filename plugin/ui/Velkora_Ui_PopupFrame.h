@@ -64,7 +64,8 @@ private:
 class Velkora_Ui_PopupFrame : public Velkora_Ui_PopupPanel,
                               public Velkora_Ui_Refreshable,
                               public juce::Timer,
-                              public juce::Button::Listener
+                              public juce::Button::Listener,
+                              public juce::Slider::Listener
 {
 public:
     // Repaints after a change, long enough to follow a smooth-motor glide.
@@ -81,6 +82,9 @@ public:
 
     void buttonClicked(juce::Button* button) override;
     void timerCallback() override;
+    // A knob or fader moved: while learning its remote control becomes the
+    // learn target, else it edits its parameter and the remote control alike.
+    void sliderValueChanged(juce::Slider* slider) override;
 
     juce::TextButton& get_close_button() { return close_button; }
     juce::TextButton& get_auto_switch_button() { return auto_switch_button; }
@@ -97,13 +101,27 @@ protected:
     void refresh_options();
     // Starts (or restarts) the repaint run.
     void follow_changes();
-    // Typed into a value label, or chosen with a control, while learning: the
-    // popup's remote parameter becomes the learn target instead of a change.
-    bool choose_learn_target(Parameter& remote, juce::Component& component);
+    // A knob or fader with the parameter it edits and the remote control (the
+    // MIDI_0_* parameter MIDI and the host drive the popup with) that mirrors it.
+    void add_edited_control(juce::Slider& slider, Parameter& parameter, Parameter& remote);
+    // Copies remote changes into the data and puts changed values on the
+    // controls; true when anything changed since the last call (and at first).
+    bool refresh_edited_controls();
 
     PopupHost& host;
 
 private:
+    struct EditedControl
+    {
+        juce::Slider* slider;
+        Parameter* parameter;
+        Parameter* remote;
+        float shown;
+        float remote_seen;
+    };
+    std::vector<EditedControl> edited_controls;
+    bool shown_once = false;
+
     juce::Component& related_control;
     juce::TextButton close_button{"X"};
     juce::TextButton auto_switch_button{"AUTO SWITCH"};
@@ -123,7 +141,7 @@ void paint_column_bar(juce::Graphics& g, juce::Rectangle<float> view, int column
 
 // The value labels of the popups: editable, in the popup's colours.
 void set_up_value_label(juce::Label& label, juce::Label::Listener& listener);
-// The popups' knobs and faders: no text box, the knob text inside where wanted.
+// The popups' knobs and faders: no text box, in the popups' text colours.
 void set_up_popup_slider(juce::Slider& slider, juce::Slider::SliderStyle style, double minimum, double maximum,
-                         double interval, const juce::String& tooltip, juce::Slider::Listener& listener);
+                         double interval, const juce::String& tooltip, juce::Slider::Listener* listener = nullptr);
 }  // namespace velkora
