@@ -3,7 +3,12 @@
 // with silent blocks rendered at real-time pace on an audio thread meanwhile.
 // With --note a key is held from the first block on (animation is on by
 // default), which shows what the editor costs while it follows a playing sound.
-// Run under an X server: xvfb-run -a build/bench/editor_idle_cpu [seconds] [--no-audio | --note]
+// --scope opens the oscilloscope with the editor (by a click on its "OSCI"
+// button, the way a user does) and --scope-all also turns on all twelve of its
+// signals first, through the settings file; both run in a temporary home
+// folder, so the user's own settings stay untouched.
+// Run under an X server:
+//   xvfb-run -a build/bench/editor_idle_cpu [seconds] [--no-audio | --note] [--scope | --scope-all]
 
 #include <entry.h>
 #include <ext/gui.h>
@@ -22,7 +27,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -127,6 +136,91 @@ private:
     std::thread thread;
 };
 
+// The main window's design size and the centre of its "OSCI" button in it.
+constexpr double EDITOR_DESIGN_WIDTH = 1465.0;
+constexpr double EDITOR_DESIGN_HEIGHT = 1210.0;
+constexpr double OSCI_BUTTON_X = 1088.0;
+constexpr double OSCI_BUTTON_Y = 27.0;
+constexpr auto CLICK_HOLD = std::chrono::milliseconds(100);
+constexpr auto EDITOR_SETTLE = std::chrono::milliseconds(500);
+constexpr const char* SETTINGS_PATH = "/.config/Quillfen/Velkora/session.vkcfg";
+constexpr const char* SETTINGS_ROOT = "<SETTINGS-1.0";
+constexpr const char* SCOPE_SWITCHES[] = {
+    "SD_2_osci_show_osc_1", "SD_2_osci_show_osc_2",     "SD_2_osci_show_osc_3",     "SD_2_osci_show_flt_env_1",
+    "SD_2_osci_show_flt_env_2", "SD_2_osci_show_flt_env_3", "SD_2_osci_show_flt_1",     "SD_2_osci_show_flt_2",
+    "SD_2_osci_show_flt_3",     "SD_2_osci_show_eq",        "SD_2_osci_show_out",       "SD_2_osci_show_out_env"};
+
+// A left click at a point of the window, delivered to the innermost child
+// under it (the editor's own window inside the plug-in's frame).
+void click(::Display* display, ::Window window, int x, int y)
+{
+    ::Window target = window;
+    for (;;)
+    {
+        ::Window child = 0;
+        int child_x = 0;
+        int child_y = 0;
+        XTranslateCoordinates(display, target, target, x, y, &child_x, &child_y, &child);
+        if (child == 0)
+            break;
+        ::Window ignored = 0;
+        XTranslateCoordinates(display, target, child, x, y, &child_x, &child_y, &ignored);
+        target = child;
+        x = child_x;
+        y = child_y;
+    }
+    XEvent event{};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.display = display;
+    event.xbutton.window = target;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = True;
+    event.xbutton.time = CurrentTime;
+    XSendEvent(display, target, True, ButtonPressMask, &event);
+    XFlush(display);
+    std::this_thread::sleep_for(CLICK_HOLD);
+    event.xbutton.type = ButtonRelease;
+    event.xbutton.state = Button1Mask;
+    XSendEvent(display, target, True, ButtonReleaseMask, &event);
+    XFlush(display);
+}
+
+// A home folder of the bench's own, made before the plug-in is loaded.
+bool use_temporary_home()
+{
+    char folder[] = "/tmp/editor_idle_cpu_XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return false;
+    return setenv("HOME", folder, 1) == 0;
+}
+
+// Turns every scope switch on in the settings file a previous instance saved.
+bool switch_on_all_signals()
+{
+    const std::string path = std::string(std::getenv("HOME")) + SETTINGS_PATH;
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t root = text.find(SETTINGS_ROOT);
+    if (root == std::string::npos)
+        return false;
+    std::string switches;
+    for (const char* name : SCOPE_SWITCHES)
+    {
+        // Values equal to the default are not written; any that is, goes.
+        const std::string attribute = std::string(" ") + name + "=\"";
+        if (const std::size_t at = text.find(attribute); at != std::string::npos)
+            text.erase(at, text.find('"', at + attribute.size()) + 1 - at);
+        switches += std::string(" ") + name + "=\"1\"";
+    }
+    text.insert(root + std::strlen(SETTINGS_ROOT), switches);
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
 double cpu_share_over(double seconds)
 {
     std::this_thread::sleep_for(SETTLE);
@@ -139,8 +233,22 @@ double cpu_share_over(double seconds)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : DEFAULT_SECONDS;
-    const bool with_audio = !(argc > 2 && std::strcmp(argv[2], "--no-audio") == 0);
-    const bool with_note = argc > 2 && std::strcmp(argv[2], "--note") == 0;
+    bool with_audio = true;
+    bool with_note = false;
+    bool with_scope = false;
+    bool all_signals = false;
+    for (int index = 2; index < argc; ++index)
+    {
+        with_audio = with_audio && std::strcmp(argv[index], "--no-audio") != 0;
+        with_note = with_note || std::strcmp(argv[index], "--note") == 0;
+        all_signals = all_signals || std::strcmp(argv[index], "--scope-all") == 0;
+        with_scope = with_scope || all_signals || std::strcmp(argv[index], "--scope") == 0;
+    }
+    if (with_scope && !use_temporary_home())
+    {
+        std::fprintf(stderr, "no temporary home folder\n");
+        return 1;
+    }
     ::Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
@@ -175,8 +283,21 @@ int main(int argc, char** argv)
     host.request_restart = [](const clap_host_t*) {};
     host.request_process = [](const clap_host_t*) {};
     host.request_callback = [](const clap_host_t*) {};
-    const clap_plugin_t* plugin = factory->create_plugin(factory, &host,
-                                                         factory->get_plugin_descriptor(factory, 0)->id);
+    const char* plugin_id = factory->get_plugin_descriptor(factory, 0)->id;
+    if (all_signals)
+    {
+        // A first instance writes the settings file when it goes.
+        const clap_plugin_t* first = factory->create_plugin(factory, &host, plugin_id);
+        if (first == nullptr || !first->init(first))
+            return 1;
+        first->destroy(first);
+        if (!switch_on_all_signals())
+        {
+            std::fprintf(stderr, "cannot switch the scope's signals on\n");
+            return 1;
+        }
+    }
+    const clap_plugin_t* plugin = factory->create_plugin(factory, &host, plugin_id);
     if (plugin == nullptr || !plugin->init(plugin) || !plugin->activate(plugin, RATE, BLOCK, BLOCK))
         return 1;
     const auto* gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
@@ -201,16 +322,28 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the editor did not open\n");
             return 1;
         }
+        if (with_scope)
+        {
+            std::uint32_t width = 0;
+            std::uint32_t height = 0;
+            gui->get_size(plugin, &width, &height);
+            std::this_thread::sleep_for(EDITOR_SETTLE);
+            click(display, window, static_cast<int>(OSCI_BUTTON_X * width / EDITOR_DESIGN_WIDTH),
+                  static_cast<int>(OSCI_BUTTON_Y * height / EDITOR_DESIGN_HEIGHT));
+        }
         open = cpu_share_over(seconds);
         gui->destroy(plugin);
         closed = cpu_share_over(seconds);
     }
-    std::printf("CPU over %.0f s each, %s, in %% of a core: closed %.2f, open %.2f, "
+    std::printf("CPU over %.0f s each, %s%s, in %% of a core: closed %.2f, open %.2f, "
                 "closed again %.2f; the open editor costs %.2f\n",
                 seconds,
                 with_note    ? "a held note at real-time pace"
                 : with_audio ? "silent blocks at real-time pace"
                              : "no audio",
+                all_signals  ? ", the oscilloscope open with all signals"
+                : with_scope ? ", the oscilloscope open"
+                             : "",
                 first_closed, open, closed, open - 0.5 * (first_closed + closed));
 
     plugin->deactivate(plugin);

@@ -545,6 +545,104 @@ readonly VOLUME_KNOB_X=46 VOLUME_KNOB_Y=675
 readonly NEXT_PROGRAM_X=896 NEXT_PROGRAM_Y=27
 readonly LOGO_X=60 LOGO_Y=27
 
+# Design points of the first filter input's popup button, the bank box and the output volume knob.
+readonly INPUT_POPUP_X=268 INPUT_POPUP_Y=215
+readonly BANK_BOX_X=408 BANK_BOX_Y=27
+# The envelope popup under its button, in design units.
+readonly POPUP_DESIGN_WIDTH=660 POPUP_DESIGN_HEIGHT=190
+
+# Top-level windows of the plug-in's X connection with their absolute geometry: "id x y width height".
+plugin_window_geometries()
+{
+    local base=$(($1 & ~X_CLIENT_ID_MASK))
+    xq xwininfo -root -children 2> /dev/null | awk '/^ +0x[0-9a-f]+ / {print $1, $NF, $(NF-1)}' |
+        while read -r id position size; do
+            (((id & ~X_CLIENT_ID_MASK) == base)) || continue
+            local x y width height
+            IFS=+ read -r _ x y <<< "$position"
+            IFS=x+ read -r width height _ <<< "$size"
+            echo "$id $x $y $width $height"
+        done
+}
+
+# Pixels that differ between two screenshots inside a rectangle "WxH+X+Y".
+changed_pixels()
+{
+    xq compare -metric AE -extract "$3" "$1" "$2" null: 2>&1 | awk '{print int($1)}'
+}
+
+check_popups_menus_tooltips()
+{
+    step "popups, a combo-box menu and a tooltip inside the host window"
+    local host child width height origin_x origin_y before after region changed
+    host=$(editor_host)
+    child=$(first_child "$host")
+    raise "$host"
+    sleep 0.3
+    read -r width height <<< "$(window_size "$host")"
+    read -r origin_x origin_y <<< "$(xq xwininfo -id "$child" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {print x, $NF}')"
+
+    # The envelope popup opens under its button, inside the editor.
+    before=$OUT_DIR/12-before-popup.png
+    xq import -window root "$before" 2> /dev/null
+    local button_x=$((INPUT_POPUP_X * width / DESIGN_WIDTH)) button_y=$((INPUT_POPUP_Y * height / DESIGN_HEIGHT))
+    xq xdotool mousemove --window "$host" "$button_x" "$button_y" click 1
+    sleep 0.5
+    after=$OUT_DIR/13-envelope-popup.png
+    xq import -window root "$after" 2> /dev/null
+    local popup_width=$((POPUP_DESIGN_WIDTH * width / DESIGN_WIDTH)) popup_height=$((POPUP_DESIGN_HEIGHT * height / DESIGN_HEIGHT))
+    region="${popup_width}x${popup_height}+$((origin_x + button_x - 20))+$((origin_y + button_y + 8))"
+    changed=$(changed_pixels "$before" "$after" "$region")
+    if ((changed > popup_width * popup_height / 4)); then
+        note "envelope popup: $changed pixels changed in the $region under its button (screenshot 13)"
+    else
+        fail "envelope popup: only ${changed:-no} pixels changed under its button in $region"
+    fi
+    xq xdotool key Escape
+    sleep 0.3
+
+    # A combo box's menu is a window of its own: it must open at the box, wherever the host put the editor.
+    local windows_before windows_after menu
+    windows_before=$(plugin_window_geometries "$child")
+    local box_x=$((BANK_BOX_X * width / DESIGN_WIDTH)) box_y=$((BANK_BOX_Y * height / DESIGN_HEIGHT))
+    xq xdotool mousemove --window "$host" "$box_x" "$box_y" click 1
+    wait_for 3 eval '[[ $(plugin_window_geometries "$child") != "$windows_before" ]]'
+    windows_after=$(plugin_window_geometries "$child")
+    menu=$(comm -13 <(echo "$windows_before" | sort) <(echo "$windows_after" | sort) | head -1)
+    screenshot 14-bank-menu
+    if [[ -n $menu ]]; then
+        local menu_x menu_y
+        read -r _ menu_x menu_y _ _ <<< "$menu"
+        local dx=$((menu_x - (origin_x + box_x))) dy=$((menu_y - (origin_y + box_y)))
+        if ((dx > -100 && dx < 100 && dy > -100 && dy < 100)); then
+            note "bank menu: opens at ($menu_x, $menu_y), $dx, $dy px from the box on the screen"
+        else
+            fail "bank menu: opens at ($menu_x, $menu_y), $dx, $dy px away from the box at ($((origin_x + box_x)), $((origin_y + box_y)))"
+        fi
+    else
+        fail "bank menu: no menu window appeared"
+    fi
+    xq xdotool key Escape
+    sleep 0.3
+
+    # The tooltip is drawn inside the editor, next to the pointer, after its delay.
+    local knob_x=$((VOLUME_KNOB_X * width / DESIGN_WIDTH)) knob_y=$((VOLUME_KNOB_Y * height / DESIGN_HEIGHT))
+    xq xdotool mousemove --window "$host" "$knob_x" "$knob_y"
+    sleep 0.5
+    before=$OUT_DIR/15-before-tooltip.png
+    xq import -window root "$before" 2> /dev/null
+    sleep 3.5
+    after=$OUT_DIR/16-tooltip.png
+    xq import -window root "$after" 2> /dev/null
+    region="$((width / 2))x$((height / 3))+$((origin_x + knob_x - width / 8))+$((origin_y + knob_y - height / 4))"
+    changed=$(changed_pixels "$before" "$after" "$region")
+    if ((changed > 500)); then
+        note "tooltip: $changed pixels changed near the pointer inside the editor (screenshot 16)"
+    else
+        fail "tooltip: nothing appeared near the pointer (${changed:-no} pixels changed in $region)"
+    fi
+}
+
 check_edits_reach_host()
 {
     step "edits in the editor reach the host: a knob drag and a program load"
@@ -770,6 +868,7 @@ main()
         check_keys
         check_render_with_keyboard
         check_edits_reach_host
+        check_popups_menus_tooltips
         check_reopen
     fi
     qtractor_alive || fail "Qtractor is no longer running"

@@ -11,6 +11,7 @@
 #include "common/EngineBuffers.h"
 #include "voice/NoteChoke.h"
 #include "common/RuntimeInfo.h"
+#include "common/ScopeBuffers.h"
 #include "voice/VelkoraSynthesiserSound.h"
 #include "voice/VelkoraSynthesiserVoice.h"
 #include "voice/VelkoraSynthesizer.h"
@@ -197,12 +198,20 @@ void VelkoraAudioProcessor::process_common_block(juce::AudioBuffer<float>& buffe
 
     if (getPlayHead() != nullptr)
     {
+        const bool was_playing = play_position.isPlaying;
         read_play_position();
         if (play_position.isLooping && previous_time != 0)
             play_position.timeInSamples = previous_time;
+        if (was_playing && !play_position.isPlaying)
+            scope_clear_pending = true;
 
         processNextMidiBuffer(midi, 0, count, true);
-        synthesizer->render_block(buffer, midi, count);
+        {
+            const juce::SpinLock::ScopedTryLockType scope_guard(scope_lock);
+            prepare_scope_for_block(scope_guard.isLocked());
+            synthesizer->render_block(buffer, midi, count);
+            block_scope = nullptr;
+        }
         midi.clear();
         collector.removeNextBlockOfMessages(midi, count);
     }
@@ -277,6 +286,39 @@ void VelkoraAudioProcessor::feed_output_meter(const float* samples, int count)
     const juce::SpinLock::ScopedTryLockType lock(meter_lock);
     if (lock.isLocked() && output_meter != nullptr)
         output_meter->process_samples(samples, count);
+}
+
+void VelkoraAudioProcessor::set_oscilloscope(ScopeBuffers* buffers)
+{
+    const juce::SpinLock::ScopedLockType lock(scope_lock);
+    oscilloscope = buffers;
+    oscilloscope_open = buffers != nullptr;
+}
+
+void VelkoraAudioProcessor::remove_oscilloscope(const ScopeBuffers* buffers)
+{
+    const juce::SpinLock::ScopedLockType lock(scope_lock);
+    if (oscilloscope != buffers)
+        return;
+    oscilloscope = nullptr;
+    oscilloscope_open = false;
+}
+
+void VelkoraAudioProcessor::prepare_scope_for_block(bool locked)
+{
+    block_scope = locked ? oscilloscope : nullptr;
+    if (block_scope != nullptr)
+    {
+        const double rate = runtime_notifyer.get_sample_rate();
+        const int block = runtime_notifyer.get_block_size();
+        if (!block_scope->is_set_for(rate, block))
+            block_scope->reset(rate, block);
+        if (scope_clear_pending)
+            block_scope->clear_after_transport_stop();
+    }
+    // Without a scope there is no history to clear; a new one starts empty.
+    if (locked)
+        scope_clear_pending = false;
 }
 
 void VelkoraAudioProcessor::release_editor_objects()

@@ -7,6 +7,7 @@
 #include "clap/processor_extensions.h"
 #include "parameters/MIDIControl.h"
 #include "parameters/ParameterListener.h"
+#include "parameters/RelaxedAtomic.h"
 #include "parameters/RuntimeNotifyer.h"
 #include "voice/VoiceHost.h"
 
@@ -21,6 +22,7 @@ class ENVData;
 class LFOData;
 class MidiLearnRouter;
 class RuntimeInfo;
+class ScopeBuffers;
 class VelkoraSynthData;
 class VelkoraSynthesiserSound;
 class VelkoraSynthesiserVoice;
@@ -112,7 +114,16 @@ public:
     void on_modulation_changed(Parameter* parameter) override;
 
     const juce::AudioPlayHead::CurrentPositionInfo& get_play_position() const override { return play_position; }
-    bool is_oscilloscope_open() const override { return false; }
+    // Any thread: whether an oscilloscope is registered.
+    bool is_oscilloscope_open() const override { return oscilloscope_open; }
+    // Audio thread, during a block only.
+    ScopeBuffers* get_scope_buffers() const override { return block_scope; }
+    // Message thread: the open oscilloscope's tracks, or null before they are
+    // deleted. Waits for a block in progress, so none writes them afterwards.
+    void set_oscilloscope(ScopeBuffers* buffers);
+    // Message thread: as set_oscilloscope(nullptr), but only while these
+    // tracks are the registered ones, so a closing scope never unhooks a newer one.
+    void remove_oscilloscope(const ScopeBuffers* buffers);
     // Audio thread: skipped while the editor holds the meter lock.
     void feed_output_meter(const float* samples, int count) override;
     // Message thread: the editor's meter, or null when it closes.
@@ -150,6 +161,9 @@ private:
     void report_value(const Parameter& parameter);
     void report_modulation(const Parameter& parameter);
     void release_editor_objects();
+    // Under the scope lock, before rendering: the tracks follow a new rate or
+    // block size and a transport stop.
+    void prepare_scope_for_block(bool locked);
 
     std::unique_ptr<RuntimeInfo> runtime_info;
     std::unique_ptr<EngineBuffers> engine_buffers;
@@ -170,6 +184,15 @@ private:
     std::unique_ptr<Velkora_Ui_Refresher> refresher;
     juce::SpinLock meter_lock;
     Velkora_Ui_SegmentedMeter* output_meter = nullptr;
+    // The editor sets the scope under the lock; a block takes it by try-lock
+    // and, when it cannot, leaves the scope alone for that block.
+    juce::SpinLock scope_lock;
+    ScopeBuffers* oscilloscope = nullptr;
+    RelaxedAtomic<bool> oscilloscope_open{false};
+    // Audio thread only: the scope this block writes, and a transport stop
+    // whose clearing waits for a block that holds the lock.
+    ScopeBuffers* block_scope = nullptr;
+    bool scope_clear_pending = false;
 
     juce::SharedResourcePointer<StatusText> status_text;
     ENVData& shared_envelope_data;

@@ -12,7 +12,7 @@
 #include "velkora_ui_Credits.h"
 #include "velkora_ui_Overlay.h"
 #include "Velkora_Ui_OptionPopup.h"
-#include "Velkora_Ui_EditorPlaceholder.h"
+#include "Velkora_Ui_AmpPainter.h"
 #include "Velkora_Ui_PlaybackPanel.h"
 #include "Velkora_Ui_Refresher.h"
 
@@ -61,8 +61,6 @@ int type_button_of(int filter_type)
     }
 }
 
-constexpr std::array<const char*, Velkora_Ui_Mainwindow::EDITOR_COUNT> EDITOR_TITLES{"OSCILLOSCOPE", "SETUP",
-                                                                                     "MORPH EDITOR", "INFO"};
 constexpr int FIRST_ARP_NOTE = 36;
 constexpr int KEYBOARD_CHANNEL = 1;
 constexpr float RESET_NOTE_VELOCITY = 1.0f;
@@ -935,15 +933,14 @@ std::unique_ptr<juce::Component> Velkora_Ui_Mainwindow::make_editor(int kind)
 {
     switch (kind)
     {
+        case EDITOR_OSCILLOSCOPE:
+            return std::make_unique<Velkora_Ui_AmpPainter>(audio_processor);
         case EDITOR_MORPH:
             return std::make_unique<Velkora_Ui_MorphConfig>(refresher);
         case EDITOR_SETUP:
             return std::make_unique<Velkora_Ui_GlobalSettings>(audio_processor, refresher, *this);
-        case EDITOR_INFO:
-            return std::make_unique<Velkora_Ui_Info>();
         default:
-            return std::make_unique<Velkora_Ui_EditorPlaceholder>(EDITOR_TITLES[static_cast<std::size_t>(kind)],
-                                                                  SectionThemes::SECTION_BACKGROUND);
+            return std::make_unique<Velkora_Ui_Info>();
     }
 }
 

@@ -4,7 +4,6 @@
 #include "ChorusCleaner.h"
 #include "UiLookAndFeel.h"
 #include "Velkora_Ui_DualSlider.h"
-#include "Velkora_Ui_EditorPlaceholder.h"
 #include "Velkora_Ui_GlobalSettings.h"
 #include "Velkora_Ui_PopupFrame.h"
 #include "Velkora_Ui_ProgramBar.h"

@@ -1,7 +1,7 @@
 #include "Velkora_Ui_PlaybackPanel.h"
 
 #include "UiLookAndFeel.h"
-#include "Velkora_Ui_EditorPlaceholder.h"
+#include "Velkora_Ui_Info.h"
 
 namespace velkora
 {
@@ -77,7 +77,7 @@ Velkora_Ui_PlaybackPanel::Velkora_Ui_PlaybackPanel(int theme_index)
 
 void Velkora_Ui_PlaybackPanel::paint(juce::Graphics& g)
 {
-    Velkora_Ui_EditorPlaceholder::paint_panel(g, *this);
+    paint_editor_panel(g, *this);
 }
 
 void Velkora_Ui_PlaybackPanel::resized()

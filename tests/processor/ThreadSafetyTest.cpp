@@ -2,6 +2,7 @@
 // thread, as a host and the editor drive them at once. It checks the sound
 // goes on; the ThreadSanitizer build (VELKORA_TSAN) is what checks the sharing.
 #include "VelkoraAudioProcessor.h"
+#include "common/ScopeBuffers.h"
 #include "data/VelkoraSynthData.h"
 #include "parameters/ChangeParamOverTime.h"
 #include "parameters/Parameter.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 namespace velkora
@@ -104,6 +106,56 @@ TEST_F(ThreadSafetyTest, HostAutomationOnTheAudioThreadMeetsRampsAndMorphsOnTheM
     // The last note is still held: the sound went on through all of it.
     EXPECT_GT(loudest_late, 0.001f);
     EXPECT_GT(round, 10);
+}
+// The editor opens and closes the oscilloscope, reading its tracks as the
+// painter does, while blocks write them.
+TEST_F(ThreadSafetyTest, TheOscilloscopeOpensAndClosesWhileBlocksRender)
+{
+    std::atomic<bool> audio_done{false};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, block_frames);
+            for (int block = 0; block < audio_blocks; ++block)
+            {
+                juce::MidiBuffer midi;
+                if (block % 100 == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, middle_c + block / 100, 0.8f), 0);
+                processor.processBlock(buffer, midi);
+            }
+            audio_done = true;
+        });
+
+    int rounds = 0;
+    int written_rounds = 0;
+    while (!audio_done)
+    {
+        auto scope = std::make_unique<ScopeBuffers>();
+        processor.set_oscilloscope(scope.get());
+        float seen = 0.0f;
+        for (int look = 0; look < 5; ++look)
+        {
+            run_message_loop(message_slice_ms);
+            const EndlessSwitchBuffer& master = scope->master();
+            const int position = master.get_write_position();
+            for (int back = 1; back <= block_frames; ++back)
+            {
+                const int index = position - back;
+                seen += std::abs(master.read(index)) + master.read_mark(index);
+                for (int tap = 0; tap < ScopeBuffers::TAP_COUNT; ++tap)
+                    seen += std::abs(scope->tap(static_cast<ScopeBuffers::Tap>(tap)).read(index));
+            }
+        }
+        processor.set_oscilloscope(nullptr);
+        scope.reset();
+        written_rounds += seen > 0.0f ? 1 : 0;
+        ++rounds;
+    }
+    audio.join();
+
+    EXPECT_FALSE(processor.is_oscilloscope_open());
+    EXPECT_GT(rounds, 5);
+    EXPECT_GT(written_rounds, 0);
 }
 }  // namespace
 }  // namespace velkora

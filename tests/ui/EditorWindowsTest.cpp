@@ -1,10 +1,14 @@
 #include "EditorInput.h"
 
+#include "MidiLearnRouter.h"
 #include "Velkora_Ui_GlobalSettings.h"
 #include "Velkora_Ui_Info.h"
 #include "Velkora_Ui_Refresher.h"
 #include "velkora_ui_Credits.h"
 #include "velkora_ui_Overlay.h"
+
+#include <atomic>
+#include <thread>
 
 namespace velkora
 {
@@ -84,6 +88,131 @@ TEST_F(EditorWindowsTest, CreditsTriggerOverTheLogoFollowsTheTooltipsSetting)
         move_to(centre_of(*editor->get_editor_button(Velkora_Ui_Mainwindow::EDITOR_SETUP)));
         EXPECT_FALSE(editor->get_credits()->isVisible());
     }
+}
+}  // namespace
+}  // namespace velkora
+
+namespace velkora
+{
+namespace
+{
+// A host's transport standing still at 120 bpm.
+struct StandingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(120.0);
+        return info;
+    }
+};
+
+// Every kind of window opened and closed while an audio thread plays a note:
+// nothing may outlive its window, and the note plays on afterwards.
+TEST_F(EditorWindowsTest, WindowsOpenAndCloseRepeatedlyWhileAnAudioThreadPlays)
+{
+    StandingPlayHead play_head;
+    processor->setPlayHead(&play_head);
+    data().get_arp().is_on.set_value(0.0f);
+    constexpr int block = 256;
+    processor->setPlayConfigDetails(0, 2, 48000.0, block);
+    processor->prepareToPlay(48000.0, block);
+    std::atomic<bool> running{true};
+    std::atomic<float> peak{0.0f};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, block);
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 0);
+            while (running.load())
+            {
+                processor->processBlock(buffer, midi);
+                midi.clear();
+                peak.store(std::max(peak.load(), buffer.getMagnitude(0, block)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+
+    const int kinds[] = {Velkora_Ui_Mainwindow::EDITOR_OSCILLOSCOPE, Velkora_Ui_Mainwindow::EDITOR_SETUP,
+                         Velkora_Ui_Mainwindow::EDITOR_MORPH, Velkora_Ui_Mainwindow::EDITOR_INFO};
+    MidiLearnRouter& router = processor->get_midi_learn_router();
+    for (int cycle = 0; cycle < 100; ++cycle)
+    {
+        click(*editor->get_envelope_popup_button(data().get_flt(cycle % 3).get_input_env(cycle % 3)));
+        click(*editor->get_mfo_popup_button(data().get_mfo(cycle % 4)));
+        click(*editor->get_editor_button(kinds[cycle % 4]));
+        if (cycle % 5 == 0)
+        {
+            router.toggle_learn();
+            click(*editor->get_switch_button(data().get_arp().step[cycle % 16]));
+        }
+        tick();
+        if (cycle % 2 == 0)
+            for (int press = 0; press < 3; ++press)
+                press_key(juce::KeyPress(juce::KeyPress::escapeKey));
+        tick();
+        if (cycle % 10 == 9)
+        {
+            // The whole window goes too, with whatever it has open.
+            editor.reset();
+            editor.reset(dynamic_cast<Velkora_Ui_Mainwindow*>(processor->createEditorIfNeeded()));
+            ASSERT_NE(editor, nullptr);
+            editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+            editor->setVisible(true);
+        }
+        if (router.is_learning())
+            router.clear_learn();
+    }
+    editor.reset();
+    EXPECT_EQ(processor->get_refresher()->registered_count(), 0);
+    EXPECT_FALSE(processor->is_oscilloscope_open());
+    peak.store(0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    running.store(false);
+    audio.join();
+    EXPECT_GT(peak.load(), 0.001f) << "the note plays on";
+    processor->releaseResources();
+    processor->setPlayHead(nullptr);
+}
+}  // namespace
+}  // namespace velkora
+
+namespace velkora
+{
+namespace
+{
+TEST_F(EditorWindowsTest, ScopeShowsAPlayingNoteWhileTheMeterIsLit)
+{
+    StandingPlayHead play_head;
+    processor->setPlayHead(&play_head);
+    data().get_arp().is_on.set_value(0.0f);
+    constexpr int block = 256;
+    processor->setPlayConfigDetails(0, 2, 48000.0, block);
+    processor->prepareToPlay(48000.0, block);
+    click(*editor->get_editor_button(Velkora_Ui_Mainwindow::EDITOR_OSCILLOSCOPE));
+    ASSERT_TRUE(processor->is_oscilloscope_open());
+    EXPECT_TRUE(data().is_osci_open.get_value_as_bool());
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 45, 0.9f), 0);
+    for (int i = 0; i < 200; ++i)
+    {
+        processor->processBlock(buffer, midi);
+        midi.clear();
+    }
+    tick();
+    EXPECT_GT(editor->get_meter().get_lit_segments(), 0);
+    editor->get_open_editor()->repaint();
+    write_png(snapshot(), "window_scope_note_meter");
+
+    // Closed, the scope is gone from the processor; the setting follows.
+    click(*editor->get_editor_button(Velkora_Ui_Mainwindow::EDITOR_OSCILLOSCOPE));
+    EXPECT_FALSE(processor->is_oscilloscope_open());
+    EXPECT_FALSE(data().is_osci_open.get_value_as_bool());
+    processor->releaseResources();
+    processor->setPlayHead(nullptr);
 }
 }  // namespace
 }  // namespace velkora

@@ -109,8 +109,7 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
         meter_feed->feed_output_meter(left, count);
 
     fold_to_outputs(left, right, count, stereo, two_outputs);
-    // Seam: with the oscilloscope open, it receives the final output and the
-    // amp envelope here.
+    // The voice's oscilloscope taps read the output and the amp envelope from here.
 }
 
 // The gained EQ output is the dry signal.

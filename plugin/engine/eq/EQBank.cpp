@@ -36,7 +36,7 @@ void EQBank::process(int count)
     left->process(buffers.write(EngineBuffers::FILTER_MIX, 0), count);
     if (synth_data.stereo.get_value_as_bool())
         right->process(buffers.write(EngineBuffers::FILTER_MIX, 1), count);
-    // Seam: with the oscilloscope open, it receives the processed left channel here.
+    // The voice's oscilloscope tap reads the processed left channel from here.
 }
 
 void EQBank::prepare_band_levels(int count)

@@ -85,8 +85,8 @@ void FilterProcessor::process(int count)
         }
     }
     write_stage_output(count);
-    // Seam: with the oscilloscope open, it receives this stage's modulation
-    // source and its left and right output here.
+    // The voice's oscilloscope taps read this stage's modulation source and
+    // left output from here, so the last stage's mix must not overwrite them.
     if (index == LAST_STAGE)
         write_filter_mix(count);
 }

@@ -1,6 +1,7 @@
 #include "voice/VelkoraSynthesiserVoice.h"
 
 #include "common/EngineBuffers.h"
+#include "common/ScopeBuffers.h"
 #include "voice/NoteStack.h"
 #include "common/RuntimeInfo.h"
 #include "voice/VoiceHost.h"
@@ -429,8 +430,10 @@ void VelkoraSynthesiserVoice::render_chunk(juce::AudioBuffer<float>& buffer, int
         return;
     if (step != -1)
         last_arp_step.store(step, std::memory_order_relaxed);
-    // Seam: with the oscilloscope open, its master buffer's write position
-    // becomes the common write position of this chunk.
+    // Every track of this chunk starts where the reference track stands, so
+    // the taps line up sample for sample.
+    ScopeBuffers* const scope = host != nullptr ? host->get_scope_buffers() : nullptr;
+    const int scope_position = scope != nullptr ? scope->master().get_write_position() : 0;
 
     const bool audible = get_current_note() != -1 || is_oscilloscope_open() || output_fade.countdown != 0
                          || output_stage->get_silence_counter() < output_stage->get_tail_length() + TAIL_MARGIN
@@ -447,8 +450,13 @@ void VelkoraSynthesiserVoice::render_chunk(juce::AudioBuffer<float>& buffer, int
         for (auto& filter : filters)
             filter->process(count);
         eq->process(count);
+        // Before the output stage, which applies the amp envelope in place.
+        if (scope != nullptr)
+            tap_filters_and_eq(*scope, scope_position, count);
         fill_velocity(count);
         output_stage->process(buffer, buffers.read(EngineBuffers::VELOCITY, 0), start, count);
+        if (scope != nullptr)
+            tap_output(*scope, scope_position, buffer, start, count);
         if (output_stage->has_stop_reached_silence())
             complete_stop();
         idle_reset_done = false;
@@ -459,14 +467,58 @@ void VelkoraSynthesiserVoice::render_chunk(juce::AudioBuffer<float>& buffer, int
         complete_stop();
         if (!idle_reset_done)
             reset_idle_voice();
+        if (scope != nullptr)
+            tap_silence(*scope, scope_position, count);
     }
-    // Seam: with the oscilloscope open, the oscillator outputs and the master
-    // sync flags are appended to its buffers here.
+    // The reference track goes last: once a reader sees its new position,
+    // every other track of the chunk is written.
+    if (scope != nullptr && audible)
+        tap_oscillators(*scope, scope_position, count);
 
     const int last = std::min(count, buffers.get_block_size()) - 1;
     for (int index = 0; index < LFO_COUNT; ++index)
         last_lfo_values[static_cast<std::size_t>(index)].store(buffers.read(EngineBuffers::LFO_OUTPUTS, index)[last],
                                                                std::memory_order_relaxed);
+}
+
+void VelkoraSynthesiserVoice::tap_filters_and_eq(ScopeBuffers& scope, int position, int count) const
+{
+    count = std::min(count, buffers.get_block_size());
+    for (int index = 0; index < FILTER_COUNT; ++index)
+    {
+        // The left channel, as for the main output.
+        scope.tap(ScopeBuffers::filter_output(index))
+            .write(position, buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, index), count);
+        // Each stage rewrites its LFO's buffer with its modulation mix.
+        scope.tap(ScopeBuffers::filter_mod_mix(index))
+            .write(position, buffers.read(EngineBuffers::LFO_OUTPUTS, index), count);
+    }
+    scope.tap(ScopeBuffers::EQ_OUT).write(position, buffers.read(EngineBuffers::FILTER_MIX, 0), count);
+}
+
+void VelkoraSynthesiserVoice::tap_output(ScopeBuffers& scope, int position, const juce::AudioBuffer<float>& buffer,
+                                         int start, int count) const
+{
+    count = std::min({count, buffers.get_block_size(), buffer.getNumSamples() - start});
+    scope.tap(ScopeBuffers::MAIN_OUT).write(position, buffer.getReadPointer(0, start), count);
+    scope.tap(ScopeBuffers::AMP_ENV).write(position, buffers.read(EngineBuffers::AMP_ENVELOPE, 0), count);
+}
+
+void VelkoraSynthesiserVoice::tap_oscillators(ScopeBuffers& scope, int position, int count) const
+{
+    count = std::min(count, buffers.get_block_size());
+    for (int index = 1; index < OSCILLATOR_COUNT; ++index)
+        scope.tap(ScopeBuffers::second_oscillator(index))
+            .write(position, buffers.read(EngineBuffers::OSCILLATOR_OUTPUTS, index), count);
+    scope.master().write(position, buffers.read(EngineBuffers::OSCILLATOR_OUTPUTS, MasterOSC::INDEX),
+                         buffers.read(EngineBuffers::MASTER_SYNC, 0), count);
+}
+
+void VelkoraSynthesiserVoice::tap_silence(ScopeBuffers& scope, int position, int count)
+{
+    for (int which = 0; which < ScopeBuffers::TAP_COUNT; ++which)
+        scope.tap(static_cast<ScopeBuffers::Tap>(which)).write_silence(position, count);
+    scope.master().write_silence(position, count);
 }
 
 void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool stop_glide, float glide_ms, int start,

@@ -20,6 +20,7 @@ class MasterOSC;
 class NoteStack;
 class RuntimeInfo;
 class RuntimeNotifyer;
+class ScopeBuffers;
 class SecondOSC;
 class VelkoraSynthData;
 class VoiceHost;
@@ -131,6 +132,12 @@ private:
     void fill_velocity(int count);
     void run_modulation_jobs(bool audible, bool stop_glide, float glide_ms, int start, int count);
     void reset_idle_voice();
+    // The oscilloscope's taps read the stages' buffers; they never write them.
+    void tap_filters_and_eq(ScopeBuffers& scope, int position, int count) const;
+    void tap_output(ScopeBuffers& scope, int position, const juce::AudioBuffer<float>& buffer, int start,
+                    int count) const;
+    void tap_oscillators(ScopeBuffers& scope, int position, int count) const;
+    static void tap_silence(ScopeBuffers& scope, int position, int count);
     void deactivate_when_silent();
     // Completes a choke or reset fade; a voice already silent needs no fade.
     void complete_stop();

@@ -39,10 +39,12 @@ public:
     const juce::AudioPlayHead::CurrentPositionInfo& get_play_position() const override { return transport; }
     bool is_oscilloscope_open() const override { return oscilloscope_open; }
     void feed_output_meter(const float*, int count) override { metered_samples += count; }
+    ScopeBuffers* get_scope_buffers() const override { return scope; }
 
     juce::AudioPlayHead::CurrentPositionInfo transport;
     long metered_samples = 0;
     bool oscilloscope_open = false;
+    ScopeBuffers* scope = nullptr;
 };
 
 // Records without allocating, so it may run inside an allocation count.
