@@ -1,12 +1,15 @@
-// One held note, 60 s at 48 kHz, rendered through the whole plug-in by the
-// render harness, for a light and a heavy sound. Prints the wall and CPU time
-// of the rendering (the plug-in's start-up is shown apart), the real-time
+// 60 s at 48 kHz rendered through the whole plug-in by the render harness,
+// for a light sound and a heavy one with a held note, and for silence (no
+// note at all). Prints the wall and CPU time of the rendering (the plug-in's
+// start-up is shown apart), the CPU seconds per minute of audio, the real-time
 // factor (rendered seconds per wall-clock second) and the output's peak, which
 // tells a silent voice, and so a cheap one, from a sounding one.
 //
-// Usage: plugin_realtime_bench [--repeat N] [HARNESS PLUGIN]
+// Usage: plugin_realtime_bench [--repeat N] [--old OLD_HARNESS OLD_PLUGIN] [HARNESS PLUGIN]
 // Without paths it uses the harness and plug-in of its own build tree. With
-// --repeat it renders each sound N times and reports the fastest run.
+// --repeat it renders each sound N times per build and keeps each figure's
+// best. With --old it renders through both builds, alternating between them
+// so that a busy spell on the machine falls on both, and prints the speed-up.
 
 #include "harness_runner.h"
 
@@ -240,14 +243,14 @@ Settings heavy_settings()
     return settings;
 }
 
-std::string render_script(const std::vector<std::pair<int, double>>& changes)
+std::string render_script(const std::vector<std::pair<int, double>>& changes, bool held_note)
 {
     std::string script;
     char line[96];
     for (int block = 0; block < BLOCK_COUNT; ++block)
     {
         const double beats = static_cast<double>(block) * BLOCK_FRAMES * TEMPO / (60.0 * SAMPLE_RATE);
-        const std::size_t events = block == 0 ? changes.size() + 1 : 0;
+        const std::size_t events = block == 0 ? changes.size() + (held_note ? 1 : 0) : 0;
         std::snprintf(line, sizeof(line), "%d %.1f %.9f 1 0 %zu\n", BLOCK_FRAMES, TEMPO, beats, events);
         script += line;
         if (block != 0)
@@ -258,6 +261,8 @@ std::string render_script(const std::vector<std::pair<int, double>>& changes)
             std::snprintf(line, sizeof(line), "0 2 %d %.6f\n", id, value);
             script += line;
         }
+        if (!held_note)
+            continue;
         std::snprintf(line, sizeof(line), "0 1 %d %d\n", HELD_KEY, VELOCITY);
         script += line;
     }
@@ -306,62 +311,173 @@ std::string decibels(float peak)
     std::snprintf(text, sizeof(text), "%.1f dBFS", 20.0 * std::log10(static_cast<double>(peak)));
     return text;
 }
+
+constexpr double SECONDS_PER_MINUTE = 60.0;
+// Peaks further apart than this mean the builds play different sounds.
+constexpr double PEAK_AGREEMENT_DB = 0.1;
+
+struct Sound
+{
+    std::string name;
+    Settings settings;
+    bool held_note = true;
+};
+
+struct Build
+{
+    std::string label;
+    std::string harness;
+    std::string plugin;
+    std::vector<std::string> scripts;  // one per sound, with this build's parameter ids
+};
+
+// Each figure's best over the repetitions: the least any run needed.
+struct Best
+{
+    bool any = false;
+    double startup_seconds = 0.0;
+    double render_wall_seconds = 0.0;
+    double render_cpu_seconds = 0.0;
+    float peak = 0.0f;
+
+    void take(const Run& run)
+    {
+        if (!any || run.render_wall_seconds < render_wall_seconds)
+            peak = run.peak;
+        startup_seconds = any ? std::min(startup_seconds, run.startup_seconds) : run.startup_seconds;
+        render_wall_seconds = any ? std::min(render_wall_seconds, run.render_wall_seconds) : run.render_wall_seconds;
+        render_cpu_seconds = any ? std::min(render_cpu_seconds, run.render_cpu_seconds) : run.render_cpu_seconds;
+        any = true;
+    }
+
+    double cpu_per_minute() const { return render_cpu_seconds * SECONDS_PER_MINUTE / RENDERED_SECONDS; }
+    double real_time_factor() const { return render_wall_seconds > 0.0 ? RENDERED_SECONDS / render_wall_seconds : 0.0; }
+};
+
+double ratio(double numerator, double denominator)
+{
+    return denominator > 0.0 ? numerator / denominator : 0.0;
+}
+
+// Resolves the sounds' settings against one build's parameter listing.
+std::optional<std::string> prepare_build(Build& build, const std::vector<Sound>& sounds)
+{
+    const Run inspect = run_harness(build.harness, {build.plugin, "inspect"}, "", true);
+    const ParameterIds ids(inspect.output);
+    if (inspect.status != 0 || ids.empty())
+        return "could not list the parameters of " + build.plugin + " (harness exit " + std::to_string(inspect.status)
+               + ")";
+    for (const Sound& sound : sounds)
+    {
+        std::vector<std::pair<int, double>> changes;
+        for (const auto& [name, value] : sound.settings)
+        {
+            const std::optional<int> id = ids.find(name);
+            if (!id)
+                return build.plugin + " has no single parameter named \"" + name + "\"";
+            changes.emplace_back(*id, value);
+        }
+        build.scripts.push_back(render_script(changes, sound.held_note));
+    }
+    return std::nullopt;
+}
+
+void print_row(const std::string& sound, const std::string& build, const Best& best)
+{
+    std::printf("%-8s %-8s %11.3f %14.3f %13.3f %15.1fx %12s\n", sound.c_str(), build.c_str(), best.startup_seconds,
+                best.render_wall_seconds, best.cpu_per_minute(), best.real_time_factor(), decibels(best.peak).c_str());
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    constexpr const char* USAGE =
+        "usage: plugin_realtime_bench [--repeat N] [--old OLD_HARNESS OLD_PLUGIN] [HARNESS PLUGIN]";
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     int repeat = 1;
-    if (arguments.size() >= 2 && arguments[0] == "--repeat")
+    std::vector<Build> builds;
+    std::vector<std::string> paths;
+    for (std::size_t at = 0; at < arguments.size(); ++at)
     {
-        repeat = std::atoi(arguments[1].c_str());
-        arguments.erase(arguments.begin(), arguments.begin() + 2);
+        if (arguments[at] == "--repeat" && at + 1 < arguments.size())
+            repeat = std::atoi(arguments[++at].c_str());
+        else if (arguments[at] == "--old" && at + 2 < arguments.size() && builds.empty())
+        {
+            builds.push_back(Build{"old", arguments[at + 1], arguments[at + 2], {}});
+            at += 2;
+        }
+        else if (arguments[at].rfind("--", 0) == 0)
+            return fail(USAGE);
+        else
+            paths.push_back(arguments[at]);
     }
-    if (repeat < 1 || (arguments.size() != 0 && arguments.size() != 2))
-        return fail("usage: plugin_realtime_bench [--repeat N] [HARNESS PLUGIN]");
-    const std::string harness = arguments.empty() ? VELKORA_RENDER_HARNESS : arguments[0];
-    const std::string plugin = arguments.empty() ? VELKORA_PLUGIN : arguments[1];
+    if (repeat < 1 || (paths.size() != 0 && paths.size() != 2))
+        return fail(USAGE);
+    builds.push_back(Build{builds.empty() ? "" : "new",
+                           paths.empty() ? VELKORA_RENDER_HARNESS : paths[0],
+                           paths.empty() ? VELKORA_PLUGIN : paths[1],
+                           {}});
     const TemporaryHome home;
 
-    const Run inspect = run_harness(harness, {plugin, "inspect"}, "", true);
-    const ParameterIds ids(inspect.output);
-    if (inspect.status != 0 || ids.empty())
-        return fail("could not list the parameters of " + plugin + " (harness exit " + std::to_string(inspect.status)
-                    + ")");
+    const std::vector<Sound> sounds{{"light", {}, true}, {"heavy", heavy_settings(), true}, {"silence", {}, false}};
+    for (Build& build : builds)
+        if (const std::optional<std::string> problem = prepare_build(build, sounds))
+            return fail(*problem);
 
-    const std::vector<std::pair<std::string, Settings>> sounds{{"light", {}}, {"heavy", heavy_settings()}};
-    std::printf("%d s at %d Hz in blocks of %d frames, one held note, through %s\n", RENDERED_SECONDS, SAMPLE_RATE,
-                BLOCK_FRAMES, plugin.c_str());
-    std::printf("best of %d; start-up is launching the harness and loading the plug-in\n\n", repeat);
-    std::printf("%-6s %12s %15s %14s %17s %12s\n", "sound", "start-up s", "render wall s", "render cpu s",
+    std::printf("%d s at %d Hz in blocks of %d frames: light and heavy hold one note, silence plays none\n",
+                RENDERED_SECONDS, SAMPLE_RATE, BLOCK_FRAMES);
+    for (const Build& build : builds)
+        std::printf("%s%s%s\n", build.label.c_str(), build.label.empty() ? "through " : ": ", build.plugin.c_str());
+    std::printf("best of %d%s; start-up is launching the harness and loading the plug-in\n\n", repeat,
+                builds.size() > 1 ? " per build, the builds alternating" : "");
+    std::printf("%-8s %-8s %11s %14s %13s %16s %12s\n", "sound", "build", "start-up s", "render wall s", "cpu s / min",
                 "real-time factor", "peak");
-    const std::size_t expected_bytes =
-        std::strlen(READY_LINE) + static_cast<std::size_t>(BLOCK_COUNT) * BLOCK_FRAMES * 2 * sizeof(float);
-    for (const auto& [sound, settings] : sounds)
+    const std::size_t expected_bytes = std::strlen(READY_LINE)
+                                       + static_cast<std::size_t>(BLOCK_COUNT) * BLOCK_FRAMES * 2 * sizeof(float);
+    bool peaks_agree = true;
+    for (std::size_t sound = 0; sound < sounds.size(); ++sound)
     {
-        std::vector<std::pair<int, double>> changes;
-        for (const auto& [name, value] : settings)
-        {
-            const std::optional<int> id = ids.find(name);
-            if (!id)
-                return fail("no single parameter named \"" + name + "\"");
-            changes.emplace_back(*id, value);
-        }
-        const std::string script = render_script(changes);
-
-        std::optional<Run> best;
+        const std::string& name = sounds[sound].name;
+        std::vector<Best> best(builds.size());
         for (int attempt = 0; attempt < repeat; ++attempt)
         {
-            Run run = run_harness(harness, {plugin, std::to_string(SAMPLE_RATE)}, script, false);
-            if (run.status != 0 || run.output_bytes != expected_bytes)
-                return fail(sound + ": the harness ended with exit " + std::to_string(run.status) + " after "
-                            + std::to_string(run.output_bytes) + " of " + std::to_string(expected_bytes) + " bytes");
-            if (!best || run.render_wall_seconds < best->render_wall_seconds)
-                best = std::move(run);
+            for (std::size_t turn = 0; turn < builds.size(); ++turn)
+            {
+                // Old, new, new, old, ...: neither build always goes first.
+                const std::size_t which = attempt % 2 == 0 ? turn : builds.size() - 1 - turn;
+                const Build& build = builds[which];
+                const Run run = run_harness(build.harness, {build.plugin, std::to_string(SAMPLE_RATE)},
+                                            build.scripts[sound], false);
+                if (run.status != 0 || run.output_bytes != expected_bytes)
+                    return fail(name + (build.label.empty() ? "" : " (" + build.label + ")")
+                                + ": the harness ended with exit " + std::to_string(run.status) + " after "
+                                + std::to_string(run.output_bytes) + " of " + std::to_string(expected_bytes)
+                                + " bytes");
+                best[which].take(run);
+            }
         }
-        const double factor = best->render_wall_seconds > 0.0 ? RENDERED_SECONDS / best->render_wall_seconds : 0.0;
-        std::printf("%-6s %12.3f %15.3f %14.3f %16.1fx %12s\n", sound.c_str(), best->startup_seconds,
-                    best->render_wall_seconds, best->render_cpu_seconds, factor, decibels(best->peak).c_str());
+        for (std::size_t which = 0; which < builds.size(); ++which)
+            print_row(name, builds[which].label, best[which]);
+        if (builds.size() < 2)
+            continue;
+        const Best& old_best = best.front();
+        const Best& new_best = best.back();
+        std::printf("%-8s %-8s %11s %13.2fx %12.2fx\n", name.c_str(), "speed-up", "",
+                    ratio(old_best.render_wall_seconds, new_best.render_wall_seconds),
+                    ratio(old_best.render_cpu_seconds, new_best.render_cpu_seconds));
+        const bool both_silent = !(old_best.peak > 0.0f) && !(new_best.peak > 0.0f);
+        const bool both_sound = old_best.peak > 0.0f && new_best.peak > 0.0f;
+        if (!both_silent
+            && (!both_sound
+                || std::fabs(20.0 * std::log10(static_cast<double>(old_best.peak) / new_best.peak))
+                       > PEAK_AGREEMENT_DB))
+            peaks_agree = false;
+    }
+    if (builds.size() > 1)
+    {
+        std::printf("\nspeed-up: the old build's time over the new one's, of the wall and of the CPU\n");
+        if (!peaks_agree)
+            std::printf("the builds' peaks differ: compare their sound with scripts/compare_builds.py\n");
     }
     return 0;
 }

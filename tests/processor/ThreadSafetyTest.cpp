@@ -111,29 +111,34 @@ TEST_F(ThreadSafetyTest, HostAutomationOnTheAudioThreadMeetsRampsAndMorphsOnTheM
 // painter does, while blocks write them.
 TEST_F(ThreadSafetyTest, TheOscilloscopeOpensAndClosesWhileBlocksRender)
 {
-    std::atomic<bool> audio_done{false};
+    // A number of rounds rather than of blocks: however fast the engine
+    // renders, the editor gets the same number of opens and closes.
+    constexpr int scope_rounds = 20;
+    std::atomic<bool> editor_done{false};
+    std::atomic<int> blocks_rendered{0};
     std::thread audio(
         [&]
         {
             juce::AudioBuffer<float> buffer(2, block_frames);
-            for (int block = 0; block < audio_blocks; ++block)
+            for (int block = 0; !editor_done; ++block)
             {
                 juce::MidiBuffer midi;
                 if (block % 100 == 0)
-                    midi.addEvent(juce::MidiMessage::noteOn(1, middle_c + block / 100, 0.8f), 0);
+                    midi.addEvent(juce::MidiMessage::noteOn(1, middle_c + (block / 100) % 24, 0.8f), 0);
                 processor.processBlock(buffer, midi);
+                ++blocks_rendered;
             }
-            audio_done = true;
         });
 
-    int rounds = 0;
     int written_rounds = 0;
-    while (!audio_done)
+    for (int round = 0; round < scope_rounds; ++round)
     {
         auto scope = std::make_unique<ScopeBuffers>();
         processor.set_oscilloscope(scope.get());
+        // Some blocks land while this scope is open.
+        const int blocks_at_open = blocks_rendered.load();
         float seen = 0.0f;
-        for (int look = 0; look < 5; ++look)
+        for (int look = 0; look < 5 || blocks_rendered.load() < blocks_at_open + 2; ++look)
         {
             run_message_loop(message_slice_ms);
             const EndlessSwitchBuffer& master = scope->master();
@@ -149,12 +154,11 @@ TEST_F(ThreadSafetyTest, TheOscilloscopeOpensAndClosesWhileBlocksRender)
         processor.set_oscilloscope(nullptr);
         scope.reset();
         written_rounds += seen > 0.0f ? 1 : 0;
-        ++rounds;
     }
+    editor_done = true;
     audio.join();
 
     EXPECT_FALSE(processor.is_oscilloscope_open());
-    EXPECT_GT(rounds, 5);
     EXPECT_GT(written_rounds, 0);
 }
 }  // namespace

@@ -5,6 +5,8 @@
 #include "parameters/SmoothManager.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace velkora
 {
@@ -111,6 +113,7 @@ SmoothedParameter::~SmoothedParameter()
 
 void SmoothedParameter::on_runtime_changed()
 {
+    settled_fill.valid = false;
     const int size = std::max(0, block_size);
     values.setSize(1, size);
     modulation_values.setSize(1, size);
@@ -141,6 +144,8 @@ void SmoothedParameter::smooth_value(float glide_ms, int num_samples)
     }
 
     float* out = values.getWritePointer(0);
+    if (ramp.countdown > 0 || !ramp.filled)
+        settled_fill.valid = false;
     if (ramp.countdown > 0)
     {
         for (int i = 0; i < num_samples; ++i)
@@ -174,6 +179,7 @@ void SmoothedParameter::apply_modulation(bool is_modulated, const float* modulat
     float last_depth = 0.0f;
     if (is_modulated && modulator != nullptr)
     {
+        settled_fill.valid = false;
         for (int i = 0; i < num_samples; ++i)
         {
             last_depth = depth[i] * follow(ramp, modulation_switch_counter, modulator[i]);
@@ -189,6 +195,7 @@ void SmoothedParameter::apply_modulation(bool is_modulated, const float* modulat
             retarget(ramp, SWITCH_FLOOR, ramp.length);
         if (ramp.countdown > 0)
         {
+            settled_fill.valid = false;
             for (int i = 0; i < num_samples; ++i)
             {
                 last_depth = depth[i] * advance_switch(ramp);
@@ -283,14 +290,26 @@ void SmoothedParameter::smooth_morph(bool stop_glide, bool use_buffer, float gli
         // Nothing moves: every sample would be the same, so it is computed once
         // (most parameters, most of the time, and all of them while idle).
         const float morph = advance_switch(position_ramp);
-        std::fill_n(out, num_samples,
-                    std::clamp(blend(advance(left_ramp), advance(right_ramp), morph), min_value, max_value));
-        if (with_modulation)
-            std::fill_n(modulation_out, num_samples,
-                        blend(advance(left_modulation_ramp), advance(right_modulation_ramp), morph));
+        const float value = std::clamp(blend(advance(left_ramp), advance(right_ramp), morph), min_value, max_value);
+        const float modulation =
+            with_modulation ? blend(advance(left_modulation_ramp), advance(right_modulation_ramp), morph) : 0.0f;
+        // Compared as bits: a zero of the other sign must be written as well.
+        const bool already_there = settled_fill.valid && settled_fill.count >= num_samples
+                                   && settled_fill.with_modulation == with_modulation
+                                   && std::bit_cast<std::uint32_t>(settled_fill.value) == std::bit_cast<std::uint32_t>(value)
+                                   && std::bit_cast<std::uint32_t>(settled_fill.modulation)
+                                          == std::bit_cast<std::uint32_t>(modulation);
+        if (!already_there)
+        {
+            std::fill_n(out, num_samples, value);
+            if (with_modulation)
+                std::fill_n(modulation_out, num_samples, modulation);
+            settled_fill = {true, with_modulation, num_samples, value, modulation};
+        }
     }
     else
     {
+        settled_fill.valid = false;
         for (int i = 0; i < num_samples; ++i)
         {
             const float morph = follow_buffer ? follow(position_ramp, morph_switch_counter, morph_buffer[i])

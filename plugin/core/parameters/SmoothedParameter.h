@@ -78,5 +78,16 @@ private:
     int morph_switch_counter = -1;
     int modulation_switch_counter = -1;
     int gain_switch_counter = -1;
+    // What a settled morph last wrote: the same value is not written again
+    // while nothing else has written the buffers since.
+    struct SettledFill
+    {
+        bool valid = false;
+        bool with_modulation = false;
+        int count = 0;
+        float value = 0.0f;
+        float modulation = 0.0f;
+    };
+    SettledFill settled_fill;
 };
 }  // namespace velkora

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace velkora::engine_math
@@ -34,4 +35,25 @@ inline PanGains equal_power_pan(float position)
     const float angle = (position + 1.0f) * 0.5f * PAN_QUARTER_TURN;
     return {std::max(PAN_GAIN_FLOOR, std::cos(angle)), std::max(PAN_GAIN_FLOOR, std::sin(angle))};
 }
+
+// The gains of the position last asked for: a pan mostly stands still, and
+// its cosine and sine cost more than the rest of a sample's mixing.
+class PanGainCache
+{
+public:
+    PanGains at(float position)
+    {
+        // NaN never equals itself, so it is always computed, as before.
+        if (!(position == last_position))
+        {
+            last_position = position;
+            gains = equal_power_pan(position);
+        }
+        return gains;
+    }
+
+private:
+    float last_position = std::numeric_limits<float>::quiet_NaN();
+    PanGains gains{};
+};
 }  // namespace velkora::engine_math

@@ -29,6 +29,16 @@ inline float clean(float x)
     return magnitude >= FLUSH_THRESHOLD && magnitude <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
+// std::atan(x) * gain * amount, without the arctangent where amount is zero:
+// the product is then a zero of the sign the arctangent would have given it,
+// and NaN stays NaN, so the result is the same bit for bit.
+inline float atan_scaled(float x, float gain, float amount)
+{
+    if (amount == 0.0f && !std::isnan(x))
+        return std::copysign(0.0f, x) * gain * amount;
+    return std::atan(x) * gain * amount;
+}
+
 // Same-signed inputs saturate towards ±1 rather than adding up.
 inline float softsum(float a, float b)
 {

@@ -175,6 +175,7 @@ void EchoLooper::process(float* left, float* right, int count)
     const float* pan = synth_data.delay_pan_smoothed.get_values();
     const float* release = synth_data.record_release_smoothed.get_values();
     const bool record_switch = synth_data.record.get_value_as_bool();
+    engine_math::PanGainCache pan_gains;
     for (int i = 0; i < count; ++i)
     {
         current_delay = move_towards(current_delay, target_delay);
@@ -201,7 +202,7 @@ void EchoLooper::process(float* left, float* right, int count)
         }
         else
         {
-            const engine_math::PanGains gains = engine_math::equal_power_pan(pan[i]);
+            const engine_math::PanGains gains = pan_gains.at(pan[i]);
             left[i] = echo_and_loop(left[i], gains.left, feedback[i], release[i], m, echo_left, loop_left);
             right[i] = echo_and_loop(right[i], gains.right, feedback[i], release[i], m, echo_right, loop_right);
         }

@@ -76,7 +76,12 @@ float qf_Chorus::read_tap(const std::vector<float>& line, float depth, float wei
 {
     const auto length = static_cast<float>(line.size());
     float position = static_cast<float>(write_index) - depth * weight + 1.0f;
-    position = std::fmod(position, length);
+    // The tap lies less than a turn from the write position: one subtraction
+    // gives fmod's result exactly there (Sterbenz), without its division.
+    if (position >= length && position < 2.0f * length)
+        position -= length;
+    else if (!(position > -length && position < length))
+        position = std::fmod(position, length);
     if (position < 0.0f)
         position += length;
     auto first = static_cast<std::size_t>(position);
@@ -94,6 +99,7 @@ void qf_Chorus::process(const float* in_left, const float* in_right, float* out_
     const float* pan = data.pan_smoothed.get_values();
     const auto left_span = static_cast<float>(sample_rate / LEFT_DEPTH_HZ);
     const auto right_span = static_cast<float>(sample_rate / RIGHT_DEPTH_HZ);
+    engine_math::PanGainCache pan_cache;
     for (int i = 0; i < count; ++i)
     {
         std::array<float, SINE_COUNT> s{};
@@ -112,7 +118,7 @@ void qf_Chorus::process(const float* in_left, const float* in_right, float* out_
                             + 1.0f)
                            * 0.5f;
         // Mirrored: the pan's right gain feeds the left line back.
-        const engine_math::PanGains pan_gains = engine_math::equal_power_pan(pan[i]);
+        const engine_math::PanGains pan_gains = pan_cache.at(pan[i]);
         const float mix = std::min(2.0f * d, 1.0f);
 
         const auto side = [&](std::vector<float>& line, float depth, float pan_gain, float in) -> float

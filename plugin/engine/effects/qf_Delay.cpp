@@ -152,7 +152,7 @@ bool qf_Delay::mix_reverb(const OutputControls& controls, int i, bool stereo, fl
         const float reverb_left = reverbs[0]->tick(left[i]);
         const float reverb_right = reverbs[1]->tick(right[i]);
         // Mirrored: the pan's right gain is the left side's reverb share.
-        const engine_math::PanGains gains = engine_math::equal_power_pan(controls.reverb_pan[i]);
+        const engine_math::PanGains gains = reverb_pan_gains.at(controls.reverb_pan[i]);
         const float sl = gains.right;
         const float sr = gains.left;
         left[i] = soft::softsum(((1.0f - sl) * left[i] + sl * reverb_left) * m, (1.0f - m) * dry_left[i]);

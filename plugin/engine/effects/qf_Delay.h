@@ -4,6 +4,7 @@
 #include "effects/qf_Chorus.h"
 #include "effects/qf_Reverb.h"
 
+#include "common/EngineMath.h"
 #include "common/OutputMeterFeed.h"
 
 #include "parameters/RuntimeNotifyer.h"
@@ -143,5 +144,6 @@ private:
 
     int silence_counter = 0;
     OutputMeterFeed* meter_feed = nullptr;
+    engine_math::PanGainCache reverb_pan_gains;
 };
 }  // namespace velkora

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "filters/AnalogFilter.h"
+#include "eq/EQChannelLanes.h"
 
 #include "parameters/RuntimeNotifyer.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <array>
-#include <memory>
 
 namespace velkora
 {
@@ -18,14 +15,15 @@ class VelkoraSynthData;
 // One channel of the EQ: splits the signal into seven bands (ladder low pass
 // at each upper edge, Butterworth high pass at each lower edge), scales each
 // by its level, sums them back with band 0 inverted and blends, drives and
-// clips the result. Band levels come from the engine buffers.
+// clips the result. Band levels come from the engine buffers; the bands run
+// side by side in EQChannelLanes.
 class EQProcessor : public RuntimeListener
 {
 public:
-    static constexpr int BAND_COUNT = 7;
+    static constexpr int BAND_COUNT = EQChannelControls::BAND_COUNT;
     // Lower edges of the bands in Hz; each band's upper edge is the next band's
     // lower edge, the last band's is half the sample rate.
-    static constexpr std::array<float, BAND_COUNT> LOWER_EDGES_HZ{20.6f,   82.41f,  164.81f, 329.63f,
+    static constexpr std::array<float, BAND_COUNT> LOWER_EDGES_HZ{20.6f,   82.41f,   164.81f, 329.63f,
                                                                   659.25f, 1318.51f, 2637.02f};
 
     EQProcessor(RuntimeNotifyer* notifyer, VelkoraSynthData& synth_data, EQData& data, EngineBuffers& buffers);
@@ -39,6 +37,8 @@ public:
 
     float get_upper_edge(int band) const { return upper_edges[static_cast<std::size_t>(band)]; }
     float get_lower_edge(int band) const { return lower_edges[static_cast<std::size_t>(band)]; }
+    // How often a band's ladder cleared a non-finite state.
+    int get_recoveries() const { return lanes.get_recoveries(); }
 
 private:
     void set_up_bands();
@@ -48,7 +48,6 @@ private:
     EngineBuffers& buffers;
     std::array<float, BAND_COUNT> upper_edges{};
     std::array<float, BAND_COUNT> lower_edges{};
-    std::array<std::unique_ptr<AnalogFilter>, BAND_COUNT> low_passes;
-    std::array<juce::IIRFilter, BAND_COUNT> high_passes;
+    EQChannelLanes<simd::DefaultLanes> lanes;
 };
 }  // namespace velkora

@@ -66,14 +66,25 @@ void AnalogFilter::update_hz(float hz, float q)
     set_coefficients(hz, q);
 }
 
+AnalogFilter::Tuning AnalogFilter::tuning_for(float hz, double rate)
+{
+    Tuning tuning{};
+    const float f = std::min(MAX_RELATIVE_CUTOFF, hz / static_cast<float>(rate));
+    tuning.p = (TUNING_LINEAR - TUNING_QUADRATIC * f) * f;
+    tuning.k = 2.0f * tuning.p - 1.0f;
+    const float t = (1.0f - tuning.p) * RESONANCE_SCALE_EXPONENT;
+    tuning.pade_numerator = t * t + PADE_LINEAR * t + PADE_CONSTANT;
+    tuning.pade_denominator = t * t - PADE_LINEAR * t + PADE_CONSTANT;
+    return tuning;
+}
+
 void AnalogFilter::set_coefficients(float hz, float q)
 {
     resonance = q;
-    const float f = std::min(MAX_RELATIVE_CUTOFF, hz / static_cast<float>(sample_rate));
-    p = (TUNING_LINEAR - TUNING_QUADRATIC * f) * f;
-    k = 2.0f * p - 1.0f;
-    const float t = (1.0f - p) * RESONANCE_SCALE_EXPONENT;
-    r = resonance * (t * t + PADE_LINEAR * t + PADE_CONSTANT) / (t * t - PADE_LINEAR * t + PADE_CONSTANT);
+    const Tuning tuning = tuning_for(hz, sample_rate);
+    p = tuning.p;
+    k = tuning.k;
+    r = feedback_for(tuning, resonance);
 }
 
 void AnalogFilter::clear_state()

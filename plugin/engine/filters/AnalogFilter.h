@@ -18,8 +18,24 @@ public:
 
     void on_runtime_changed() override;
 
+    // What the coefficients take from the corner alone: the tuning and both
+    // halves of the resonance's Padé scaling. Lanes of ladders at fixed
+    // corners compute it once and only the feedback per resonance.
+    struct Tuning
+    {
+        float p;
+        float k;
+        float pade_numerator;
+        float pade_denominator;
+    };
+
     // Maps the 0..1 cutoff parameter exponentially onto 35..22000 Hz.
     static float cutoff_to_hz(float cutoff);
+    static Tuning tuning_for(float hz, double rate);
+    static float feedback_for(const Tuning& tuning, float q)
+    {
+        return q * tuning.pade_numerator / tuning.pade_denominator;
+    }
 
     // Recomputes the coefficients only when cutoff or resonance moved or a recompute is pending.
     void update(float cutoff, float resonance);

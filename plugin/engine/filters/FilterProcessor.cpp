@@ -212,14 +212,15 @@ void FilterProcessor::write_stage_output(int count)
     const float* lane2 = buffers.read(EngineBuffers::LANE_OUTPUTS, lane_channel(index, 2));
     float* left = buffers.write(EngineBuffers::FILTER_STAGE_OUTPUTS, index);
     float* right = buffers.write(EngineBuffers::FILTER_STAGE_OUTPUTS, index + LANE_COUNT);
+    engine_math::PanGainCache pan_gains;
     for (int i = 0; i < count; ++i)
     {
         const float sum = index == LAST_STAGE ? lane0[i] : soft::softsum(soft::softsum(lane0[i], lane1[i]), lane2[i]);
         const float d = sum * output[i];
         const float a = distortion[i];
         const float out =
-            soft::softsum(2.0f * d * (1.0f - a), std::atan(STAGE_DRIVE_STEEPNESS * d) * STAGE_DRIVE_GAIN * a);
-        const engine_math::PanGains gains = engine_math::equal_power_pan(pan[i]);
+            soft::softsum(2.0f * d * (1.0f - a), soft::atan_scaled(STAGE_DRIVE_STEEPNESS * d, STAGE_DRIVE_GAIN, a));
+        const engine_math::PanGains gains = pan_gains.at(pan[i]);
         right[i] = soft::flush(gains.right * out);
         left[i] = soft::flush(gains.left * out);
     }
@@ -243,7 +244,7 @@ void FilterProcessor::write_filter_mix(int count)
             const float n = bypass[i] * distortion[i];
             const float plain = o0[i] + o1[i] + o2[i];
             const float soft_sum = soft::softsum(soft::softsum(o0[i], o1[i]), o2[i]);
-            mix[i] = soft::flush(std::atan(MIX_DRIVE_STEEPNESS * plain) * MIX_DRIVE_GAIN * n + (1.0f - n) * soft_sum);
+            mix[i] = soft::flush(soft::atan_scaled(MIX_DRIVE_STEEPNESS * plain, MIX_DRIVE_GAIN, n) + (1.0f - n) * soft_sum);
         }
     }
     if (!stereo)

@@ -2,6 +2,7 @@
 
 #include "common/EngineMath.h"
 #include "common/RuntimeInfo.h"
+#include "common/SoftShaping.h"
 
 #include "data/LFOData.h"
 #include "data/LookupTables.h"
@@ -71,7 +72,21 @@ void LFO::process(float* out, int start, int count)
 {
     if (count <= 0)
         return;
+    render(out, start, 0, count);
+    last_value = out[count - 1];
+}
 
+void LFO::process_last(int start, int count)
+{
+    if (count <= 0)
+        return;
+    float value = 0.0f;
+    render(&value, start, count - 1, count);
+    last_value = value;
+}
+
+void LFO::render(float* out, int start, int first, int count)
+{
     const int speed_index = speed_index_of(data.speed.get_value());
     if (speed_index != last_speed_index)
     {
@@ -92,7 +107,7 @@ void LFO::process(float* out, int start, int count)
     const int last = data.wave_smoothed.get_buffer_size() - 1;
     const int last_phase = data.phase_smoothed.get_buffer_size() - 1;
     const std::int64_t position = runtime_info.arp_clock + start;
-    for (int i = 0; i < count; ++i)
+    for (int i = first; i < count; ++i)
     {
         const float wave = last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]);
         const float phase = last_phase < 0 ? unit(data.phase.get_value()) : unit(phase_values[std::min(i, last_phase)]);
@@ -105,10 +120,9 @@ void LFO::process(float* out, int start, int count)
         const int index = std::clamp(static_cast<int>(turn * TWO_PI * TABLE_STEPS), 0, LAST_TABLE_INDEX);
 
         float y = sine_table[index];
-        y = std::atan(y * steepness) * SQUARE_SCALE * wave + (1.0f - wave) * y;
+        y = soft::atan_scaled(y * steepness, SQUARE_SCALE, wave) + (1.0f - wave) * y;
         y = std::clamp(y, -1.0f, 1.0f);
-        out[i] = (y + 1.0f) * BIPOLAR_TO_UNIT;
+        out[i - first] = (y + 1.0f) * BIPOLAR_TO_UNIT;
     }
-    last_value = out[count - 1];
 }
 }  // namespace velkora

@@ -20,6 +20,9 @@ public:
 
     // count samples (0 to 1) for the block stretch that begins at start.
     void process(float* out, int start, int count);
+    // Only the stretch's last value, for a modulator whose output nothing reads
+    // but the editor's glow: the same value process would end on.
+    void process_last(int start, int count);
 
     // Bars per cycle at a speed step; out-of-range (or NaN) speeds take one bar.
     static double bars_per_cycle_of(float speed);
@@ -30,6 +33,9 @@ public:
     LFOData& get_data() const { return data; }
 
 private:
+    // Samples first to count - 1 of the stretch into out[0 ...].
+    void render(float* out, int start, int first, int count);
+
     const float* sine_table;
     LFOData& data;
     RuntimeInfo& runtime_info;

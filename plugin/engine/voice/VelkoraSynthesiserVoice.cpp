@@ -532,13 +532,18 @@ void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool stop_glide,
         mfo_data.wave_smoothed.smooth_value(glide_ms, count);
         mfo_data.phase_smoothed.smooth_value(glide_ms, count);
         float* mfo_output = buffers.write(EngineBuffers::MFO_OUTPUTS, index);
-        mfos[static_cast<std::size_t>(index)]->process(mfo_output, start, count);
+        LFO& mfo = *mfos[static_cast<std::size_t>(index)];
+        // Only a modulating oscillator's samples are read; the others just glow.
+        const bool modulating = synth_data.is_morph_modulated[index].get_value_as_bool();
+        if (modulating)
+            mfo.process(mfo_output, start, count);
+        else
+            mfo.process_last(start, count);
         // The editor's morph switch glows with the modulator's last value.
         if (count > 0)
-            synth_data.morph_state[index].get_runtime_info().last_modulation_output.store(mfo_output[count - 1]);
+            synth_data.morph_state[index].get_runtime_info().last_modulation_output.store(mfo.get_last_value());
         if (smooths_morphs)
-            synth_data.get_morph_group(index).smooth_members(
-                stop_glide, synth_data.is_morph_modulated[index].get_value_as_bool(), mfo_output, count, glide_ms);
+            synth_data.get_morph_group(index).smooth_members(stop_glide, modulating, mfo_output, count, glide_ms);
 
         if (!audible || index >= LFO_COUNT)
             continue;

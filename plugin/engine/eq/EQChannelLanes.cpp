@@ -1,0 +1,424 @@
+#include "eq/EQChannelLanes.h"
+
+#include "common/EngineMath.h"
+#include "common/SoftShaping.h"
+
+#include "filters/AnalogFilter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace velkora
+{
+namespace
+{
+constexpr double SQRT_TWO = 1.4142135623730951;
+// The bands share SD_2_shape as resonance, scaled down so that no band rings.
+constexpr float RESONANCE_SCALE = 0.8f;
+// Makes up for the level lost by splitting into bands.
+constexpr float BAND_GAIN = 4.0f;
+constexpr float DRIVE_STEEPNESS = 10.0f;
+constexpr float DRIVE_GAIN = 0.7f;
+constexpr float CUBIC_CLIP_DIVISOR = 6.0f;
+constexpr float SOFTCLIP_KNEE = 1.0f;
+// juce::IIRFilter snaps its output to zero within this on x86 (JUCE_SNAP_TO_ZERO), NaN included.
+constexpr float BIQUAD_SNAP = 1.0e-8f;
+#if JUCE_INTEL
+constexpr bool BIQUAD_SNAPS = true;
+#else
+constexpr bool BIQUAD_SNAPS = false;
+#endif
+// b0, b1, b2, a1, a2 as juce::IIRCoefficients keeps them, normalised by a0.
+constexpr std::size_t BIQUAD_COEFFICIENTS = 5;
+constexpr int ALL_LANES = (1 << simd::WIDTH) - 1;
+// Resting skips stopped ladders' steps and adds them to their silence counters
+// later; below this count no block can make a counter wrap.
+constexpr std::int32_t REST_COUNTER_LIMIT = 1 << 30;
+
+// Second-order Butterworth high pass at corner hz.
+juce::IIRCoefficients butterworth_high_pass(double rate, double hz)
+{
+    const double n = std::tan(engine_math::PI * hz / rate);
+    const double c = 1.0 / (1.0 + SQRT_TWO * n + n * n);
+    return juce::IIRCoefficients(c, -2.0 * c, c, 1.0, 2.0 * c * (n * n - 1.0), c * (1.0 - SQRT_TWO * n + n * n));
+}
+
+// The lane forms of soft::flush, soft::clean, std::isfinite and soft::softsum.
+template <typename Lanes> struct LaneShaping
+{
+    using Floats = typename Lanes::Floats;
+    using Mask = typename Lanes::Mask;
+
+    static Floats flush(Floats x) { return zero_where(abs(x) < Lanes::broadcast(soft::FLUSH_THRESHOLD), x); }
+
+    static Mask finite(Floats x) { return abs(x) <= Lanes::broadcast(std::numeric_limits<float>::max()); }
+
+    static Floats clean(Floats x)
+    {
+        const Floats magnitude = abs(x);
+        const Mask kept = (magnitude >= Lanes::broadcast(soft::FLUSH_THRESHOLD))
+                          & (magnitude <= Lanes::broadcast(std::numeric_limits<float>::max()));
+        return zero_where(~kept, x);
+    }
+
+    static Floats softsum(Floats a, Floats b)
+    {
+        const Floats zero = Lanes::broadcast(0.0f);
+        const Floats sum = a + b;
+        const Floats product = a * b;
+        return select((a > zero) & (b > zero), sum - product, select((a < zero) & (b < zero), sum + product, sum));
+    }
+
+    // Within ±1 (and for NaN) the soft clip returns its input; beyond, the
+    // arctangent knee is rare enough to take lane by lane.
+    static Floats softclip(Floats x)
+    {
+        const Mask beyond = (x > Lanes::broadcast(SOFTCLIP_KNEE)) | (x < Lanes::broadcast(-SOFTCLIP_KNEE));
+        if (bits(beyond) == 0) [[likely]]
+            return x;
+        return knee(x);
+    }
+
+    // soft::atan_scaled: where every lane's amount or argument is zero the
+    // result is a zero of the argument's sign times gain and amount; otherwise
+    // lane by lane through the arctangent.
+    static Floats atan_scaled(Floats x, float gain, Floats amount)
+    {
+        // atan(±0) is ±0, which the shortcut gives too.
+        const Floats zero = Lanes::broadcast(0.0f);
+        const Mask skipped = ((amount == zero) | (x == zero)) & (x == x);
+        if (bits(skipped) == ALL_LANES)
+            return signed_zero(x) * Lanes::broadcast(gain) * amount;
+        alignas(16) float values[simd::WIDTH];
+        alignas(16) float amounts[simd::WIDTH];
+        Lanes::store(values, x);
+        Lanes::store(amounts, amount);
+        for (int i = 0; i < simd::WIDTH; ++i)
+            values[i] = soft::atan_scaled(values[i], gain, amounts[i]);
+        return Lanes::load(values);
+    }
+
+    [[gnu::noinline]] static Floats knee(Floats x)
+    {
+        alignas(16) float values[simd::WIDTH];
+        Lanes::store(values, x);
+        for (float& value : values)
+            value = soft::softclip(value);
+        return Lanes::load(values);
+    }
+};
+}  // namespace
+
+template <typename Lanes>
+void EQChannelLanes<Lanes>::set_up(double rate, const std::array<float, BAND_COUNT>& upper_edges,
+                                   const std::array<float, BAND_COUNT>& lower_edges)
+{
+    sample_rate = rate;
+    ladder_corners = upper_edges;
+    // The spare lane's coefficients stay zero.
+    std::array<std::array<float, PADDED_BANDS>, BIQUAD_COEFFICIENTS> c{};
+    for (int band = 0; band < BAND_COUNT; ++band)
+    {
+        const juce::IIRCoefficients high_pass = butterworth_high_pass(rate,
+                                                                      lower_edges[static_cast<std::size_t>(band)]);
+        for (std::size_t n = 0; n < c.size(); ++n)
+            c[n][static_cast<std::size_t>(band)] = high_pass.coefficients[n];
+    }
+    for (int g = 0; g < GROUPS; ++g)
+    {
+        Group& group = groups[static_cast<std::size_t>(g)];
+        const int first = g * simd::WIDTH;
+        group.c0 = Lanes::load(c[0].data() + first);
+        group.c1 = Lanes::load(c[1].data() + first);
+        group.c2 = Lanes::load(c[2].data() + first);
+        group.c3 = Lanes::load(c[3].data() + first);
+        group.c4 = Lanes::load(c[4].data() + first);
+    }
+    recompute = true;
+    clear_state();
+}
+
+template <typename Lanes> void EQChannelLanes<Lanes>::clear_state()
+{
+    const Floats zero = Lanes::broadcast(0.0f);
+    for (Group& group : groups)
+    {
+        group.y1 = group.y2 = group.y3 = group.y4 = zero;
+        group.old_x = group.old_y1 = group.old_y2 = group.old_y3 = zero;
+        group.silence = Lanes::zeros();
+        group.v1 = group.v2 = zero;
+    }
+}
+
+// The part of AnalogFilter::set_coefficients that depends on the corners,
+// which stay fixed between set-ups.
+template <typename Lanes> void EQChannelLanes<Lanes>::tune_corners()
+{
+    std::array<AnalogFilter::Tuning, PADDED_BANDS> tunings{};
+    for (int band = 0; band < PADDED_BANDS; ++band)
+    {
+        // The spare lane copies the top band; its input is always zero.
+        const float hz = ladder_corners[static_cast<std::size_t>(std::min(band, BAND_COUNT - 1))];
+        tunings[static_cast<std::size_t>(band)] = AnalogFilter::tuning_for(hz, sample_rate);
+    }
+    for (int g = 0; g < GROUPS; ++g)
+    {
+        const auto* t = tunings.data() + g * simd::WIDTH;
+        Group& group = groups[static_cast<std::size_t>(g)];
+        group.p = Lanes::set(t[0].p, t[1].p, t[2].p, t[3].p);
+        group.k = Lanes::set(t[0].k, t[1].k, t[2].k, t[3].k);
+        group.pade_numerator = Lanes::set(t[0].pade_numerator, t[1].pade_numerator, t[2].pade_numerator,
+                                          t[3].pade_numerator);
+        group.pade_denominator = Lanes::set(t[0].pade_denominator, t[1].pade_denominator, t[2].pade_denominator,
+                                            t[3].pade_denominator);
+    }
+}
+
+// AnalogFilter::feedback_for, lane by lane.
+template <typename Lanes> void EQChannelLanes<Lanes>::set_feedback(Group& group, Floats resonance)
+{
+    group.resonance = resonance;
+    group.r = resonance * group.pade_numerator / group.pade_denominator;
+}
+
+template <typename Lanes>
+typename Lanes::Floats EQChannelLanes<Lanes>::tick_low_pass(Group& group, Floats x, int& recovered, bool& stopped)
+{
+    using Shaping = LaneShaping<Lanes>;
+    const Floats zero = Lanes::broadcast(0.0f);
+    x = Shaping::clean(x);
+    group.silence = count_where((x == zero) & (group.y4 == zero), group.silence);
+    const Mask silent = greater(group.silence, AnalogFilter::SILENCE_SAMPLES);
+    const int silent_lanes = bits(silent);
+    stopped = silent_lanes == ALL_LANES;
+    if (stopped)
+        return zero;
+
+    const Floats p = group.p;
+    const Floats k = group.k;
+    const Floats input = x - group.r * group.y4;
+    Floats y1 = Shaping::flush(group.y1);
+    y1 = p * input + p * group.old_x - k * y1;
+    Floats y2 = p * y1 + p * group.old_y1 - k * group.y2;
+    Floats y3 = p * y2 + p * group.old_y2 - k * group.y3;
+    Floats y4 = p * y3 + p * group.old_y3 - k * group.y4;
+    y4 = Shaping::flush(y4 - y4 * y4 * y4 / Lanes::broadcast(CUBIC_CLIP_DIVISOR));
+    y2 = Shaping::flush(y2);
+    y3 = Shaping::flush(y3);
+    Floats old_x = input;
+
+    // A lane that went non-finite starts afresh, as AnalogFilter::clear_state does.
+    const Mask broken = ~Shaping::finite(y4) & ~silent;
+    if (const int broken_lanes = bits(broken); broken_lanes != 0) [[unlikely]]
+    {
+        recovered += std::popcount(static_cast<unsigned>(broken_lanes));
+        y1 = zero_where(broken, y1);
+        y2 = zero_where(broken, y2);
+        y3 = zero_where(broken, y3);
+        y4 = zero_where(broken, y4);
+        old_x = zero_where(broken, old_x);
+        group.silence = zero_where(broken, group.silence);
+    }
+    if (silent_lanes == 0) [[likely]]
+    {
+        group.y1 = group.old_y1 = y1;
+        group.y2 = group.old_y2 = y2;
+        group.y3 = group.old_y3 = y3;
+        group.y4 = y4;
+        group.old_x = old_x;
+    }
+    else
+    {
+        // A silent lane's ladder did not run: it keeps its state.
+        group.y1 = select(silent, group.y1, y1);
+        group.y2 = select(silent, group.y2, y2);
+        group.y3 = select(silent, group.y3, y3);
+        group.y4 = select(silent, group.y4, y4);
+        group.old_x = select(silent, group.old_x, old_x);
+        group.old_y1 = select(silent, group.old_y1, y1);
+        group.old_y2 = select(silent, group.old_y2, y2);
+        group.old_y3 = select(silent, group.old_y3, y3);
+    }
+    const Floats y = Shaping::flush(Shaping::softclip(Shaping::softsum(group.y4, group.y3 * group.resonance)));
+    return zero_where(silent, y);
+}
+
+// juce::IIRFilter::processSingleSampleRaw, reset where its output went non-finite.
+template <typename Lanes> typename Lanes::Floats EQChannelLanes<Lanes>::tick_high_pass(Group& group, Floats y)
+{
+    using Shaping = LaneShaping<Lanes>;
+    Floats out = group.c0 * y + group.v1;
+    if constexpr (BIQUAD_SNAPS)
+    {
+        const Floats snap = Lanes::broadcast(BIQUAD_SNAP);
+        out = zero_where(~((out < Lanes::broadcast(-BIQUAD_SNAP)) | (out > snap)), out);
+    }
+    group.v1 = group.c1 * y - group.c3 * out + group.v2;
+    group.v2 = group.c2 * y - group.c4 * out;
+    const Mask broken = ~Shaping::finite(out);
+    if (bits(broken) != 0) [[unlikely]]
+    {
+        group.v1 = zero_where(broken, group.v1);
+        group.v2 = zero_where(broken, group.v2);
+    }
+    return Lanes::broadcast(BAND_GAIN) * Shaping::clean(out);
+}
+
+template <typename Lanes> void EQChannelLanes<Lanes>::process(float* x, int count, const EQChannelControls& controls)
+{
+    using Shaping = LaneShaping<Lanes>;
+    const auto level = [&controls](int band, int i)
+    {
+        return band < BAND_COUNT ? controls.levels[static_cast<std::size_t>(band)][i] : 0.0f;
+    };
+
+    // AnalogFilter::update_hz: a pending retune takes the first sample's resonance.
+    bool retune = recompute;
+    if (recompute)
+    {
+        tune_corners();
+        recompute = false;
+    }
+    // The state stays in registers over the block.
+    static_assert(GROUPS == 2, "the sample loop runs two groups of lanes");
+    Group low = groups[0];
+    Group high = groups[1];
+    int recovered = 0;
+
+    // Once every ladder has stopped and the biquads' zero state no longer
+    // changes on zero input, a zero sample changes nothing but the silence
+    // counters: it is skipped and counted.
+    bool at_rest = false;
+    int rested = 0;
+    const auto wake = [&]
+    {
+        low.silence = add(low.silence, rested);
+        high.silence = add(high.silence, rested);
+        rested = 0;
+        at_rest = false;
+    };
+
+    // Sample i through the fourteen filters into bands[0..PADDED_BANDS);
+    // answers whether it rested (every band +0).
+    const auto run_bands = [&](int i, float* bands)
+    {
+        const float q = RESONANCE_SCALE * controls.shape[i];
+        if (retune || !(q == last_resonance)) [[unlikely]]
+        {
+            retune = false;
+            last_resonance = q;
+            set_feedback(low, Lanes::broadcast(q));
+            set_feedback(high, Lanes::broadcast(q));
+        }
+        if (at_rest)
+        {
+            if (x[i] == 0.0f)
+            {
+                ++rested;
+                const Floats zero = Lanes::broadcast(0.0f);
+                Lanes::store(bands, zero);
+                Lanes::store(bands + simd::WIDTH, zero);
+                return true;
+            }
+            wake();
+        }
+        const Floats input = Lanes::broadcast(x[i]);
+        const Floats low_levels = Lanes::set(level(0, i), level(1, i), level(2, i), level(3, i));
+        const Floats high_levels = Lanes::set(level(4, i), level(5, i), level(6, i), level(7, i));
+        bool low_stopped = false;
+        bool high_stopped = false;
+        const Floats low_y = tick_low_pass(low, input * low_levels, recovered, low_stopped);
+        const Floats high_y = tick_low_pass(high, input * high_levels, recovered, high_stopped);
+        if (low_stopped && high_stopped) [[unlikely]]
+        {
+            // A step that gave zero and left the state as it was repeats exactly.
+            const Group low_before = low;
+            const Group high_before = high;
+            const Floats low_out = tick_high_pass(low, low_y);
+            const Floats high_out = tick_high_pass(high, high_y);
+            Lanes::store(bands, low_out);
+            Lanes::store(bands + simd::WIDTH, high_out);
+            const Floats zero = Lanes::broadcast(0.0f);
+            at_rest = same_bits(low_out, zero) && same_bits(high_out, zero) && same_bits(low_before.v1, low.v1)
+                      && same_bits(low_before.v2, low.v2) && same_bits(high_before.v1, high.v1)
+                      && same_bits(high_before.v2, high.v2)
+                      && bits(greater(low.silence, REST_COUNTER_LIMIT) | greater(high.silence, REST_COUNTER_LIMIT))
+                             == 0;
+            return false;
+        }
+        Lanes::store(bands, tick_high_pass(low, low_y));
+        Lanes::store(bands + simd::WIDTH, tick_high_pass(high, high_y));
+        return false;
+    };
+
+    // The bands' sum, mix and drive run across WIDTH samples at once: the
+    // sum of one sample does not wait for the previous one.
+    int i = 0;
+    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    {
+        alignas(16) float bands[simd::WIDTH][PADDED_BANDS];
+        bool rested_throughout = true;
+        for (int j = 0; j < simd::WIDTH; ++j)
+            rested_throughout = run_bands(i + j, bands[j]) && rested_throughout;
+        const auto band = [&bands](int b)
+        {
+            return Lanes::set(bands[0][b], bands[1][b], bands[2][b], bands[3][b]);
+        };
+
+        const Floats dry = Lanes::load(x + i);
+        const Floats m = Lanes::load(controls.mix + i);
+        const Mask mixed = m > Lanes::broadcast(0.0f);
+        Floats v = dry;
+        if (bits(mixed) != 0)
+        {
+            // The soft sum of +0 bands is +0.
+            Floats sum = Lanes::broadcast(0.0f);
+            if (!rested_throughout)
+            {
+                sum = Shaping::softsum(band(6), band(5));
+                for (int b = 4; b >= 1; --b)
+                    sum = Shaping::softsum(band(b), sum);
+                // Band 0 enters inverted.
+                sum = Shaping::softsum(-band(0), sum);
+            }
+            v = select(mixed, (Lanes::broadcast(1.0f) - m) * dry + m * sum, dry);
+        }
+        const Floats o = Lanes::load(controls.bypass + i) * Lanes::load(controls.distortion + i);
+        const Floats t = Shaping::atan_scaled(Lanes::broadcast(DRIVE_STEEPNESS) * v, DRIVE_GAIN, o)
+                         + (Lanes::broadcast(1.0f) - o) * v;
+        Lanes::store(x + i, Shaping::clean(Shaping::softclip(t)));
+    }
+    for (; i < count; ++i)
+    {
+        alignas(16) float bands[PADDED_BANDS];
+        run_bands(i, bands);
+        const float m = controls.mix[i];
+        float v = x[i];
+        if (m > 0.0f)
+        {
+            float sum = soft::softsum(bands[6], bands[5]);
+            for (int b = 4; b >= 1; --b)
+                sum = soft::softsum(bands[b], sum);
+            sum = soft::softsum(-bands[0], sum);
+            v = (1.0f - m) * x[i] + m * sum;
+        }
+        const float o = controls.bypass[i] * controls.distortion[i];
+        const float t = soft::atan_scaled(DRIVE_STEEPNESS * v, DRIVE_GAIN, o) + (1.0f - o) * v;
+        x[i] = soft::clean(soft::softclip(t));
+    }
+    wake();
+    groups[0] = low;
+    groups[1] = high;
+    recoveries += recovered;
+}
+
+template class EQChannelLanes<simd::ScalarLanes>;
+#if VELKORA_SIMD_HAS_SSE2
+template class EQChannelLanes<simd::Sse2Lanes>;
+#endif
+}  // namespace velkora
