@@ -361,6 +361,20 @@ template <typename Prepare, typename Work> double timed_pass(Prepare&& prepare, 
     return nanoseconds;
 }
 
+// Every benchmark iteration is one timed pass; answers the nanoseconds of all of them.
+template <typename Prepare, typename Work>
+double timed_passes(benchmark::State& state, Prepare&& prepare, Work&& work)
+{
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        const double pass = timed_pass(prepare, work);
+        total += pass;
+        state.SetIterationTime(pass * 1.0e-9);
+    }
+    return total;
+}
+
 // The stage's output level, so that a silent and therefore cheap run shows.
 std::string peak_label(float peak)
 {
@@ -417,22 +431,14 @@ void filter_stages(benchmark::State& state, Sound sound)
 void eq_bank(benchmark::State& state, Sound sound)
 {
     HeldNoteChain chain(sound);
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const double pass = timed_pass(
-            [&](int block)
-            {
-                chain.restore_eq_input(block);
-                chain.smooth_parameters();
-            },
-            [&]
-            {
-                chain.run_eq();
-            });
-        total += pass;
-        state.SetIterationTime(pass * 1.0e-9);
-    }
+    const double total = timed_passes(
+        state,
+        [&](int block)
+        {
+            chain.restore_eq_input(block);
+            chain.smooth_parameters();
+        },
+        [&] { chain.run_eq(); });
     report(state, total);
     state.SetLabel(peak_label(chain.eq_output_peak()));
 }
@@ -440,23 +446,15 @@ void eq_bank(benchmark::State& state, Sound sound)
 void output_stage(benchmark::State& state, Sound sound)
 {
     HeldNoteChain chain(sound);
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const double pass = timed_pass(
-            [&](int block)
-            {
-                chain.restore_output_input(block);
-                chain.smooth_parameters();
-                chain.clear_output();
-            },
-            [&]
-            {
-                chain.run_output_stage();
-            });
-        total += pass;
-        state.SetIterationTime(pass * 1.0e-9);
-    }
+    const double total = timed_passes(
+        state,
+        [&](int block)
+        {
+            chain.restore_output_input(block);
+            chain.smooth_parameters();
+            chain.clear_output();
+        },
+        [&] { chain.run_output_stage(); });
     benchmark::DoNotOptimize(chain.last_output());
     report(state, total);
     state.SetLabel(peak_label(chain.output_peak()));

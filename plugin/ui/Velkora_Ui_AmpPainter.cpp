@@ -1,5 +1,7 @@
 #include "Velkora_Ui_AmpPainter.h"
 
+#include "DesignSpace.h"
+
 #include "UiLookAndFeel.h"
 #include "VelkoraAudioProcessor.h"
 
@@ -156,11 +158,7 @@ Velkora_Ui_AmpPainter::~Velkora_Ui_AmpPainter()
 
 juce::Rectangle<int> Velkora_Ui_AmpPainter::scaled(juce::Rectangle<float> design) const
 {
-    const float x_scale = static_cast<float>(getWidth()) / DESIGN_WIDTH;
-    const float y_scale = static_cast<float>(getHeight()) / DESIGN_HEIGHT;
-    return juce::Rectangle<float>(design.getX() * x_scale, design.getY() * y_scale, design.getWidth() * x_scale,
-                                  design.getHeight() * y_scale)
-        .toNearestInt();
+    return design_to_pixels(*this, DESIGN_WIDTH, DESIGN_HEIGHT, design).toNearestInt();
 }
 
 juce::Point<float> Velkora_Ui_AmpPainter::scaled(juce::Point<float> design) const

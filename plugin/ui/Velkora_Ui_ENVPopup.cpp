@@ -89,8 +89,7 @@ Velkora_Ui_ENVPopup::Velkora_Ui_ENVPopup(Velkora_Ui_Refresher& owner, PopupHost&
     for (int control = 0; control < CONTROL_COUNT; ++control)
     {
         const std::size_t index = static_cast<std::size_t>(control);
-        juce::Slider& slider = slider_storage[index];
-        sliders[index] = &slider;
+        juce::Slider& slider = sliders[index];
         const ControlText& text = CONTROL_TEXTS[index];
         if (control == SHAPE)
             set_up_popup_slider(slider, juce::Slider::RotaryHorizontalVerticalDrag, -1.0, 1.0, SHAPE_INTERVAL,
@@ -175,7 +174,7 @@ void Velkora_Ui_ENVPopup::labelTextChanged(juce::Label* label)
     for (int control = 0; control < CONTROL_COUNT; ++control)
         if (&value_labels[static_cast<std::size_t>(control)] == label)
         {
-            sliders[static_cast<std::size_t>(control)]->setValue(value_from_text(control, label->getText()),
+            sliders[static_cast<std::size_t>(control)].setValue(value_from_text(control, label->getText()),
                                                                   juce::sendNotificationSync);
             // The label shows the value taken, not the text typed.
             label->setText(value_text(control, parameter_of(control).get_value()), juce::dontSendNotification);
@@ -284,7 +283,7 @@ void Velkora_Ui_ENVPopup::resized()
         const int x = knob ? KNOB_X : FADER_X + control * FADER_STEP;
         const int width = knob ? KNOB_WIDTH : FADER_WIDTH;
         place(captions[index], {x, CAPTION_Y, width, CAPTION_HEIGHT});
-        place(*sliders[index], {x, FADER_Y, width, knob ? KNOB_HEIGHT : FADER_HEIGHT});
+        place(sliders[index], {x, FADER_Y, width, knob ? KNOB_HEIGHT : FADER_HEIGHT});
         place(value_labels[index], {x, VALUE_Y, width, VALUE_HEIGHT});
     }
     place(get_close_button(), CLOSE_BUTTON);

@@ -41,7 +41,7 @@ public:
     void resized() override;
     void labelTextChanged(juce::Label* label) override;
 
-    juce::Slider& get_slider(int control) { return *sliders[static_cast<std::size_t>(control)]; }
+    juce::Slider& get_slider(int control) { return sliders[static_cast<std::size_t>(control)]; }
     juce::Label& get_value_label(int control) { return value_labels[static_cast<std::size_t>(control)]; }
     // The simulated curve, one value per simulated sample.
     const std::vector<float>& get_curve() const { return curve; }
@@ -60,8 +60,7 @@ private:
     void update_curve();
 
     ENVData& envelope;
-    std::array<juce::Slider, CONTROL_COUNT> slider_storage;
-    std::array<juce::Slider*, CONTROL_COUNT> sliders{};
+    std::array<juce::Slider, CONTROL_COUNT> sliders;
     std::array<juce::Label, CONTROL_COUNT> captions;
     std::array<juce::Label, CONTROL_COUNT> value_labels;
 

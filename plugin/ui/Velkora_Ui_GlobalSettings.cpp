@@ -1,5 +1,7 @@
 #include "Velkora_Ui_GlobalSettings.h"
 
+#include "DesignSpace.h"
+
 #include "Velkora_Ui_Info.h"
 
 #include "data/LookAndFeelSettings.h"
@@ -374,9 +376,8 @@ void Velkora_Ui_GlobalSettings::resized()
 {
     const float x_scale = static_cast<float>(getWidth()) / DESIGN_WIDTH;
     const float y_scale = static_cast<float>(getHeight()) / DESIGN_HEIGHT;
-    const auto scale = juce::AffineTransform::scale(x_scale, y_scale);
     for (const Placed& item : placed)
-        item.component->setBounds(item.design.toFloat().transformedBy(scale).getSmallestIntegerContainer());
+        item.component->setBounds(design_to_pixels(*this, DESIGN_WIDTH, DESIGN_HEIGHT, item.design));
     const int text_box_width = juce::roundToInt(SLIDER_TEXT_BOX_WIDTH * x_scale);
     const int text_box_height = juce::roundToInt(SLIDER_TEXT_BOX_HEIGHT * y_scale);
     for (juce::Slider* slider : settings_sliders)
@@ -387,9 +388,8 @@ void Velkora_Ui_GlobalSettings::paint(juce::Graphics& g)
 {
     paint_editor_panel(g, *this);
     const SectionTheme& theme = look_and_feel.theme_of(*this);
-    const float x_scale = static_cast<float>(getWidth()) / DESIGN_WIDTH;
-    const float y_scale = static_cast<float>(getHeight()) / DESIGN_HEIGHT;
-    const auto scale = juce::AffineTransform::scale(x_scale, y_scale);
+    const auto scale = design_scale(*this, DESIGN_WIDTH, DESIGN_HEIGHT);
+    const float x_scale = scale.mat00;
     const juce::Colour font = UiLookAndFeel::colour_of(theme, SectionTheme::AREA_FONT_COLOUR);
     g.setColour(font.withMultipliedAlpha(GROUP_OUTLINE_ALPHA));
     for (const juce::Rectangle<int>& group : groups())

@@ -1,5 +1,7 @@
 #include "Velkora_Ui_Info.h"
 
+#include "DesignSpace.h"
+
 #include "UiLookAndFeel.h"
 
 namespace velkora
@@ -66,9 +68,7 @@ void prepare_label(juce::Label& label, const juce::String& text)
 
 juce::Rectangle<int> scaled(const juce::Component& component, juce::Rectangle<int> design)
 {
-    const float x_scale = static_cast<float>(component.getWidth()) / Velkora_Ui_Info::DESIGN_WIDTH;
-    const float y_scale = static_cast<float>(component.getHeight()) / Velkora_Ui_Info::DESIGN_HEIGHT;
-    return design.toFloat().transformedBy(juce::AffineTransform::scale(x_scale, y_scale)).getSmallestIntegerContainer();
+    return design_to_pixels(component, Velkora_Ui_Info::DESIGN_WIDTH, Velkora_Ui_Info::DESIGN_HEIGHT, design);
 }
 }  // namespace
 

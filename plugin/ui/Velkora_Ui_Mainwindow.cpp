@@ -1,5 +1,7 @@
 #include "Velkora_Ui_Mainwindow.h"
 
+#include "DesignSpace.h"
+
 #include "MainWindowLayout.h"
 #include "MidiLearnRouter.h"
 #include "VelkoraAudioProcessor.h"
@@ -322,14 +324,12 @@ juce::TextButton* Velkora_Ui_Mainwindow::get_mfo_popup_button(const LFOData& mod
 
 juce::Rectangle<int> Velkora_Ui_Mainwindow::scaled(juce::Rectangle<int> design) const
 {
-    return scaled(design.toFloat()).getSmallestIntegerContainer();
+    return design_to_pixels(*this, layout::DESIGN_WIDTH, layout::DESIGN_HEIGHT, design);
 }
 
 juce::Rectangle<float> Velkora_Ui_Mainwindow::scaled(juce::Rectangle<float> design) const
 {
-    const float sx = static_cast<float>(getWidth()) / layout::DESIGN_WIDTH;
-    const float sy = static_cast<float>(getHeight()) / layout::DESIGN_HEIGHT;
-    return {design.getX() * sx, design.getY() * sy, design.getWidth() * sx, design.getHeight() * sy};
+    return design_to_pixels(*this, layout::DESIGN_WIDTH, layout::DESIGN_HEIGHT, design);
 }
 
 void Velkora_Ui_Mainwindow::refresh()
@@ -850,16 +850,16 @@ void Velkora_Ui_Mainwindow::mouse_action_for_popups(const juce::MouseEvent& even
     const auto* slider = dynamic_cast<const Velkora_Ui_DualSlider*>(source);
     if (slider == nullptr && source != nullptr)
         slider = source->findParentComponentOfClass<Velkora_Ui_DualSlider>();
+    // An opening button does its own opening and closing on the click.
+    const auto is_opener = [source](const PopupButton& entry) { return entry.button == source; };
+    if (std::any_of(envelope_popup_buttons.begin(), envelope_popup_buttons.end(), is_opener)
+        || std::any_of(mfo_popup_buttons.begin(), mfo_popup_buttons.end(), is_opener))
+        return;
     const bool auto_switch = synth_data.auto_switch_env_popup.get_value_as_bool();
     const bool auto_close = synth_data.auto_close_env_popup.get_value_as_bool();
     for (Popup* popup : {&envelope_popup, &mfo_popup})
     {
         if (popup->window == nullptr)
-            continue;
-        // An opening button does its own opening and closing on the click.
-        const auto is_opener = [source](const PopupButton& entry) { return entry.button == source; };
-        if (std::any_of(envelope_popup_buttons.begin(), envelope_popup_buttons.end(), is_opener)
-            || std::any_of(mfo_popup_buttons.begin(), mfo_popup_buttons.end(), is_opener))
             continue;
         const PopupButton* sibling = nullptr;
         for (const PopupButton& entry : popup->buttons)

@@ -1,5 +1,7 @@
 #include "Velkora_Ui_MorphConfig.h"
 
+#include "DesignSpace.h"
+
 #include "ButtonStates.h"
 #include "UiLookAndFeel.h"
 #include "Velkora_Ui_PopupFrame.h"
@@ -257,12 +259,8 @@ void Velkora_Ui_MorphConfig::paint(juce::Graphics& g)
 
 void Velkora_Ui_MorphConfig::resized()
 {
-    const float x = static_cast<float>(getWidth()) / DESIGN_WIDTH;
-    const float y = static_cast<float>(getHeight()) / DESIGN_HEIGHT;
-    const auto scaled = [x, y](int left, int top, int width, int height)
-    {
-        return juce::Rectangle<float>(left * x, top * y, width * x, height * y).toNearestInt();
-    };
+    const auto scaled = [this](int left, int top, int width, int height)
+    { return design_to_pixels(*this, DESIGN_WIDTH, DESIGN_HEIGHT, juce::Rectangle<int>(left, top, width, height)); };
     labels[0]->setBounds(scaled(CAPTION_X, HEADING_Y, CAPTION_WIDTH, HEADING_HEIGHT));
     labels[1]->setBounds(scaled(LEFT_BOX_X, HEADING_Y, BOX_WIDTH, HEADING_HEIGHT));
     labels[2]->setBounds(scaled(RIGHT_BOX_X, HEADING_Y, BOX_WIDTH, HEADING_HEIGHT));

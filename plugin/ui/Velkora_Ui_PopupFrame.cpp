@@ -1,5 +1,7 @@
 #include "Velkora_Ui_PopupFrame.h"
 
+#include "DesignSpace.h"
+
 #include "ButtonStates.h"
 #include "MidiLearnRouter.h"
 #include "UiLookAndFeel.h"
@@ -64,13 +66,7 @@ void Velkora_Ui_PopupPanel::set_pointer(float design_x)
 
 juce::Rectangle<int> Velkora_Ui_PopupPanel::scaled(juce::Rectangle<int> design) const
 {
-    const float x = static_cast<float>(getWidth()) / static_cast<float>(design_width);
-    const float y = static_cast<float>(getHeight()) / static_cast<float>(design_height);
-    return design.toFloat()
-        .transformedBy(juce::AffineTransform::scale(x, y))
-        .getSmallestIntegerContainer()
-        .withSize(juce::roundToInt(static_cast<float>(design.getWidth()) * x),
-                  juce::roundToInt(static_cast<float>(design.getHeight()) * y));
+    return design_to_pixels(*this, design_width, design_height, design);
 }
 
 void Velkora_Ui_PopupPanel::apply_theme()

@@ -1,5 +1,7 @@
 #include "velkora_ui_Credits.h"
 
+#include "DesignSpace.h"
+
 #include "UiLookAndFeel.h"
 #include "VelkoraAudioProcessor.h"
 #include "VelkoraUiResources.h"
@@ -89,10 +91,8 @@ void velkora_ui_Credits::refresh()
 
 juce::Rectangle<float> velkora_ui_Credits::logo_area() const
 {
-    const float x_scale = static_cast<float>(getWidth()) / DESIGN_WIDTH;
-    const float y_scale = static_cast<float>(getHeight()) / DESIGN_HEIGHT;
-    return juce::Rectangle<float>(MARGIN, LOGO_TOP, DESIGN_WIDTH - 2 * MARGIN, LOGO_AREA_HEIGHT)
-        .transformedBy(juce::AffineTransform::scale(x_scale, y_scale));
+    return design_to_pixels(*this, DESIGN_WIDTH, DESIGN_HEIGHT,
+                            juce::Rectangle<float>(MARGIN, LOGO_TOP, DESIGN_WIDTH - 2 * MARGIN, LOGO_AREA_HEIGHT));
 }
 
 void velkora_ui_Credits::paint(juce::Graphics& g)
@@ -105,14 +105,9 @@ void velkora_ui_Credits::paint(juce::Graphics& g)
 
 void velkora_ui_Credits::resized()
 {
-    const float x_scale = static_cast<float>(getWidth()) / DESIGN_WIDTH;
-    const float y_scale = static_cast<float>(getHeight()) / DESIGN_HEIGHT;
-    const auto scale = juce::AffineTransform::scale(x_scale, y_scale);
     for (int index = 0; index < labels.size(); ++index)
-        labels[index]->setBounds(label_designs[static_cast<std::size_t>(index)]
-                                     .toFloat()
-                                     .transformedBy(scale)
-                                     .getSmallestIntegerContainer());
+        labels[index]->setBounds(
+            design_to_pixels(*this, DESIGN_WIDTH, DESIGN_HEIGHT, label_designs[static_cast<std::size_t>(index)]));
 }
 
 CreditsPoper::CreditsPoper(velkora_ui_Credits& shown, std::function<bool()> tooltips_on_now)

@@ -13,10 +13,35 @@
 
 namespace velkora::test
 {
+// A host's transport standing still at 120 bpm: without a play head the
+// processor renders nothing.
+struct StandingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(120.0);
+        return info;
+    }
+};
+
 // A processor with its editor open, not on the desktop unless a test puts it there.
 class EditorFixture : public ::testing::Test
 {
 protected:
+    static constexpr double PLAY_RATE = 48000.0;
+
+    // Ready for notes through processBlock, in blocks of block frames, with the
+    // arpeggiator off so that a held note sounds at once.
+    void prepare_to_play(int block)
+    {
+        processor->setPlayHead(&play_head);
+        data().get_arp().is_on.set_value(0.0f);
+        processor->setPlayConfigDetails(0, 2, PLAY_RATE, block);
+        processor->prepareToPlay(PLAY_RATE, block);
+        prepared = true;
+    }
+
     void SetUp() override
     {
         processor = std::make_unique<VelkoraAudioProcessor>();
@@ -27,6 +52,11 @@ protected:
     void TearDown() override
     {
         editor.reset();
+        if (prepared)
+        {
+            processor->releaseResources();
+            processor->setPlayHead(nullptr);
+        }
         processor.reset();
     }
 
@@ -49,5 +79,7 @@ protected:
 
     std::unique_ptr<VelkoraAudioProcessor> processor;
     std::unique_ptr<Velkora_Ui_Mainwindow> editor;
+    StandingPlayHead play_head;
+    bool prepared = false;
 };
 }  // namespace velkora::test

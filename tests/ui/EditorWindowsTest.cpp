@@ -89,34 +89,13 @@ TEST_F(EditorWindowsTest, CreditsTriggerOverTheLogoFollowsTheTooltipsSetting)
         EXPECT_FALSE(editor->get_credits()->isVisible());
     }
 }
-}  // namespace
-}  // namespace velkora
-
-namespace velkora
-{
-namespace
-{
-// A host's transport standing still at 120 bpm.
-struct StandingPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(120.0);
-        return info;
-    }
-};
 
 // Every kind of window opened and closed while an audio thread plays a note:
 // nothing may outlive its window, and the note plays on afterwards.
 TEST_F(EditorWindowsTest, WindowsOpenAndCloseRepeatedlyWhileAnAudioThreadPlays)
 {
-    StandingPlayHead play_head;
-    processor->setPlayHead(&play_head);
-    data().get_arp().is_on.set_value(0.0f);
     constexpr int block = 256;
-    processor->setPlayConfigDetails(0, 2, 48000.0, block);
-    processor->prepareToPlay(48000.0, block);
+    prepare_to_play(block);
     std::atomic<bool> running{true};
     std::atomic<float> peak{0.0f};
     std::thread audio(
@@ -172,24 +151,11 @@ TEST_F(EditorWindowsTest, WindowsOpenAndCloseRepeatedlyWhileAnAudioThreadPlays)
     running.store(false);
     audio.join();
     EXPECT_GT(peak.load(), 0.001f) << "the note plays on";
-    processor->releaseResources();
-    processor->setPlayHead(nullptr);
 }
-}  // namespace
-}  // namespace velkora
-
-namespace velkora
-{
-namespace
-{
 TEST_F(EditorWindowsTest, ScopeShowsAPlayingNoteWhileTheMeterIsLit)
 {
-    StandingPlayHead play_head;
-    processor->setPlayHead(&play_head);
-    data().get_arp().is_on.set_value(0.0f);
     constexpr int block = 256;
-    processor->setPlayConfigDetails(0, 2, 48000.0, block);
-    processor->prepareToPlay(48000.0, block);
+    prepare_to_play(block);
     click(*editor->get_editor_button(Velkora_Ui_Mainwindow::EDITOR_OSCILLOSCOPE));
     ASSERT_TRUE(processor->is_oscilloscope_open());
     EXPECT_TRUE(data().is_osci_open.get_value_as_bool());
@@ -211,8 +177,6 @@ TEST_F(EditorWindowsTest, ScopeShowsAPlayingNoteWhileTheMeterIsLit)
     click(*editor->get_editor_button(Velkora_Ui_Mainwindow::EDITOR_OSCILLOSCOPE));
     EXPECT_FALSE(processor->is_oscilloscope_open());
     EXPECT_FALSE(data().is_osci_open.get_value_as_bool());
-    processor->releaseResources();
-    processor->setPlayHead(nullptr);
 }
 }  // namespace
 }  // namespace velkora

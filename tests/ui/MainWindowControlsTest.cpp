@@ -480,26 +480,11 @@ TEST_F(ControlsTest, TheEqBankTakesThePlaceOfTheEffects)
     EXPECT_TRUE(room->isVisible());
 }
 
-// A host's transport standing still at 120 bpm.
-struct StoppedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(120.0);
-        return info;
-    }
-};
-
 // Opening and closing the whole window while notes play and a learn target is set.
 TEST_F(ControlsTest, OpensAndClosesRepeatedlyWhileNotesPlay)
 {
     editor.reset();
-    StoppedPlayHead play_head;
-    processor->setPlayHead(&play_head);
-    data().get_arp().is_on.set_value(0.0f);
-    processor->setPlayConfigDetails(0, 2, 48000.0, 256);
-    processor->prepareToPlay(48000.0, 256);
+    prepare_to_play(256);
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 0);
@@ -524,8 +509,6 @@ TEST_F(ControlsTest, OpensAndClosesRepeatedlyWhileNotesPlay)
         peak = std::max(peak, buffer.getMagnitude(0, 256));
     }
     EXPECT_GT(peak, 0.001f) << "the note plays on";
-    processor->releaseResources();
-    processor->setPlayHead(nullptr);
 }
 }  // namespace
 }  // namespace velkora
