@@ -5,8 +5,9 @@
 // factor (rendered seconds per wall-clock second) and the output's peak, which
 // tells a silent voice, and so a cheap one, from a sounding one.
 //
-// Usage: plugin_realtime_bench [--repeat N] [--old OLD_HARNESS OLD_PLUGIN] [HARNESS PLUGIN]
-// Without paths it uses the harness and plug-in of its own build tree. With
+// Usage: plugin_realtime_bench [--repeat N] [--sound NAME] [--old OLD_HARNESS OLD_PLUGIN] [HARNESS PLUGIN]
+// With --sound it renders only that sound (light, heavy or silence), which is
+// what a profiler wrapped around the benchmark wants. Without paths it uses the harness and plug-in of its own build tree. With
 // --repeat it renders each sound N times per build and keeps each figure's
 // best. With --old it renders through both builds, alternating between them
 // so that a busy spell on the machine falls on both, and prints the speed-up.
@@ -392,15 +393,18 @@ void print_row(const std::string& sound, const std::string& build, const Best& b
 int main(int argc, char** argv)
 {
     constexpr const char* USAGE =
-        "usage: plugin_realtime_bench [--repeat N] [--old OLD_HARNESS OLD_PLUGIN] [HARNESS PLUGIN]";
+        "usage: plugin_realtime_bench [--repeat N] [--sound NAME] [--old OLD_HARNESS OLD_PLUGIN] [HARNESS PLUGIN]";
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     int repeat = 1;
+    std::string only_sound;
     std::vector<Build> builds;
     std::vector<std::string> paths;
     for (std::size_t at = 0; at < arguments.size(); ++at)
     {
         if (arguments[at] == "--repeat" && at + 1 < arguments.size())
             repeat = std::atoi(arguments[++at].c_str());
+        else if (arguments[at] == "--sound" && at + 1 < arguments.size())
+            only_sound = arguments[++at];
         else if (arguments[at] == "--old" && at + 2 < arguments.size() && builds.empty())
         {
             builds.push_back(Build{"old", arguments[at + 1], arguments[at + 2], {}});
@@ -419,7 +423,13 @@ int main(int argc, char** argv)
                            {}});
     const TemporaryHome home;
 
-    const std::vector<Sound> sounds{{"light", {}, true}, {"heavy", heavy_settings(), true}, {"silence", {}, false}};
+    std::vector<Sound> sounds{{"light", {}, true}, {"heavy", heavy_settings(), true}, {"silence", {}, false}};
+    if (!only_sound.empty())
+    {
+        std::erase_if(sounds, [&](const Sound& sound) { return sound.name != only_sound; });
+        if (sounds.empty())
+            return fail("no sound named \"" + only_sound + "\"");
+    }
     for (Build& build : builds)
         if (const std::optional<std::string> problem = prepare_build(build, sounds))
             return fail(*problem);

@@ -33,9 +33,11 @@ void EQBank::process(int count)
     if (count <= 0)
         return;
     prepare_band_levels(count);
-    left->process(buffers.write(EngineBuffers::FILTER_MIX, 0), count);
     if (synth_data.stereo.get_value_as_bool())
-        right->process(buffers.write(EngineBuffers::FILTER_MIX, 1), count);
+        EQProcessor::process_pair(*left, buffers.write(EngineBuffers::FILTER_MIX, 0), *right,
+                                  buffers.write(EngineBuffers::FILTER_MIX, 1), count);
+    else
+        left->process(buffers.write(EngineBuffers::FILTER_MIX, 0), count);
     // The voice's oscilloscope tap reads the processed left channel from here.
 }
 

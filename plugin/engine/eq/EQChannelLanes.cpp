@@ -1,6 +1,7 @@
 #include "eq/EQChannelLanes.h"
 
 #include "common/EngineMath.h"
+#include "common/LaneArctangent.h"
 #include "common/SoftShaping.h"
 
 #include "filters/AnalogFilter.h"
@@ -85,8 +86,8 @@ template <typename Lanes> struct LaneShaping
     }
 
     // soft::atan_scaled: where every lane's amount or argument is zero the
-    // result is a zero of the argument's sign times gain and amount; otherwise
-    // lane by lane through the arctangent.
+    // result is a zero of the argument's sign times gain and amount, without
+    // the arctangent.
     static Floats atan_scaled(Floats x, float gain, Floats amount)
     {
         // atan(±0) is ±0, which the shortcut gives too.
@@ -94,13 +95,7 @@ template <typename Lanes> struct LaneShaping
         const Mask skipped = ((amount == zero) | (x == zero)) & (x == x);
         if (bits(skipped) == ALL_LANES)
             return signed_zero(x) * Lanes::broadcast(gain) * amount;
-        alignas(16) float values[simd::WIDTH];
-        alignas(16) float amounts[simd::WIDTH];
-        Lanes::store(values, x);
-        Lanes::store(amounts, amount);
-        for (int i = 0; i < simd::WIDTH; ++i)
-            values[i] = soft::atan_scaled(values[i], gain, amounts[i]);
-        return Lanes::load(values);
+        return LaneArctangent<Lanes>::atan_scaled(x, gain, amount);
     }
 
     [[gnu::noinline]] static Floats knee(Floats x)
@@ -269,49 +264,38 @@ template <typename Lanes> typename Lanes::Floats EQChannelLanes<Lanes>::tick_hig
     return Lanes::broadcast(BAND_GAIN) * Shaping::clean(out);
 }
 
-template <typename Lanes> void EQChannelLanes<Lanes>::process(float* x, int count, const EQChannelControls& controls)
+// One channel's pass over a block: the state stays in the run's registers
+// until finish() hands it back.
+template <typename Lanes> class EQChannelLanes<Lanes>::Run
 {
+public:
     using Shaping = LaneShaping<Lanes>;
-    const auto level = [&controls](int band, int i)
-    {
-        return band < BAND_COUNT ? controls.levels[static_cast<std::size_t>(band)][i] : 0.0f;
-    };
 
-    // AnalogFilter::update_hz: a pending retune takes the first sample's resonance.
-    bool retune = recompute;
-    if (recompute)
+    Run(EQChannelLanes& channel_lanes, float* samples, const EQChannelControls& channel_controls)
+        : lanes(channel_lanes)
+        , x(samples)
+        , controls(channel_controls)
+        // AnalogFilter::update_hz: a pending retune takes the first sample's resonance.
+        , retune(channel_lanes.recompute)
     {
-        tune_corners();
-        recompute = false;
+        if (lanes.recompute)
+        {
+            lanes.tune_corners();
+            lanes.recompute = false;
+        }
+        low = lanes.groups[0];
+        high = lanes.groups[1];
     }
-    // The state stays in registers over the block.
-    static_assert(GROUPS == 2, "the sample loop runs two groups of lanes");
-    Group low = groups[0];
-    Group high = groups[1];
-    int recovered = 0;
-
-    // Once every ladder has stopped and the biquads' zero state no longer
-    // changes on zero input, a zero sample changes nothing but the silence
-    // counters: it is skipped and counted.
-    bool at_rest = false;
-    int rested = 0;
-    const auto wake = [&]
-    {
-        low.silence = add(low.silence, rested);
-        high.silence = add(high.silence, rested);
-        rested = 0;
-        at_rest = false;
-    };
 
     // Sample i through the fourteen filters into bands[0..PADDED_BANDS);
     // answers whether it rested (every band +0).
-    const auto run_bands = [&](int i, float* bands)
+    VELKORA_LANES_INLINE bool run_bands(int i, float* bands)
     {
         const float q = RESONANCE_SCALE * controls.shape[i];
-        if (retune || !(q == last_resonance)) [[unlikely]]
+        if (retune || !(q == lanes.last_resonance)) [[unlikely]]
         {
             retune = false;
-            last_resonance = q;
+            lanes.last_resonance = q;
             set_feedback(low, Lanes::broadcast(q));
             set_feedback(high, Lanes::broadcast(q));
         }
@@ -354,22 +338,16 @@ template <typename Lanes> void EQChannelLanes<Lanes>::process(float* x, int coun
         Lanes::store(bands, tick_high_pass(low, low_y));
         Lanes::store(bands + simd::WIDTH, tick_high_pass(high, high_y));
         return false;
-    };
+    }
 
-    // The bands' sum, mix and drive run across WIDTH samples at once: the
+    // The bands' sum, mix and drive across WIDTH samples from i at once: the
     // sum of one sample does not wait for the previous one.
-    int i = 0;
-    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    VELKORA_LANES_INLINE void mix_span(int i, const float (&bands)[simd::WIDTH][PADDED_BANDS], bool rested_throughout)
     {
-        alignas(16) float bands[simd::WIDTH][PADDED_BANDS];
-        bool rested_throughout = true;
-        for (int j = 0; j < simd::WIDTH; ++j)
-            rested_throughout = run_bands(i + j, bands[j]) && rested_throughout;
         const auto band = [&bands](int b)
         {
             return Lanes::set(bands[0][b], bands[1][b], bands[2][b], bands[3][b]);
         };
-
         const Floats dry = Lanes::load(x + i);
         const Floats m = Lanes::load(controls.mix + i);
         const Mask mixed = m > Lanes::broadcast(0.0f);
@@ -393,10 +371,10 @@ template <typename Lanes> void EQChannelLanes<Lanes>::process(float* x, int coun
                          + (Lanes::broadcast(1.0f) - o) * v;
         Lanes::store(x + i, Shaping::clean(Shaping::softclip(t)));
     }
-    for (; i < count; ++i)
+
+    // The same for the one sample i.
+    void mix_one(int i, const float (&bands)[PADDED_BANDS])
     {
-        alignas(16) float bands[PADDED_BANDS];
-        run_bands(i, bands);
         const float m = controls.mix[i];
         float v = x[i];
         if (m > 0.0f)
@@ -411,10 +389,99 @@ template <typename Lanes> void EQChannelLanes<Lanes>::process(float* x, int coun
         const float t = soft::atan_scaled(DRIVE_STEEPNESS * v, DRIVE_GAIN, o) + (1.0f - o) * v;
         x[i] = soft::clean(soft::softclip(t));
     }
-    wake();
-    groups[0] = low;
-    groups[1] = high;
-    recoveries += recovered;
+
+    void finish()
+    {
+        wake();
+        lanes.groups[0] = low;
+        lanes.groups[1] = high;
+        lanes.recoveries += recovered;
+    }
+
+private:
+    float level(int band, int i) const
+    {
+        return band < BAND_COUNT ? controls.levels[static_cast<std::size_t>(band)][i] : 0.0f;
+    }
+
+    // Once every ladder has stopped and the biquads' zero state no longer
+    // changes on zero input, a zero sample changes nothing but the silence
+    // counters: it is skipped and counted, and the counts added on waking.
+    void wake()
+    {
+        low.silence = add(low.silence, rested);
+        high.silence = add(high.silence, rested);
+        rested = 0;
+        at_rest = false;
+    }
+
+    static_assert(GROUPS == 2, "a run holds two groups of lanes");
+    EQChannelLanes& lanes;
+    float* const x;
+    const EQChannelControls& controls;
+    bool retune;
+    Group low;
+    Group high;
+    int recovered = 0;
+    bool at_rest = false;
+    int rested = 0;
+};
+
+template <typename Lanes> void EQChannelLanes<Lanes>::process(float* x, int count, const EQChannelControls& controls)
+{
+    Run run(*this, x, controls);
+    int i = 0;
+    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    {
+        alignas(16) float bands[simd::WIDTH][PADDED_BANDS];
+        bool rested_throughout = true;
+        for (int j = 0; j < simd::WIDTH; ++j)
+            rested_throughout = run.run_bands(i + j, bands[j]) && rested_throughout;
+        run.mix_span(i, bands, rested_throughout);
+    }
+    for (; i < count; ++i)
+    {
+        alignas(16) float bands[PADDED_BANDS];
+        run.run_bands(i, bands);
+        run.mix_one(i, bands);
+    }
+    run.finish();
+}
+
+template <typename Lanes>
+void EQChannelLanes<Lanes>::process_pair(EQChannelLanes& left, float* left_x, EQChannelLanes& right, float* right_x,
+                                         int count, const EQChannelControls& controls)
+{
+    // Sample by sample in turn: each channel's ladders wait on their own
+    // previous sample, so the other channel's fills the wait.
+    Run left_run(left, left_x, controls);
+    Run right_run(right, right_x, controls);
+    int i = 0;
+    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    {
+        alignas(16) float left_bands[simd::WIDTH][PADDED_BANDS];
+        alignas(16) float right_bands[simd::WIDTH][PADDED_BANDS];
+        bool left_rested = true;
+        bool right_rested = true;
+        for (int j = 0; j < simd::WIDTH; ++j)
+        {
+            left_rested = left_run.run_bands(i + j, left_bands[j]) && left_rested;
+            right_rested = right_run.run_bands(i + j, right_bands[j]) && right_rested;
+        }
+        left_run.mix_span(i, left_bands, left_rested);
+        right_run.mix_span(i, right_bands, right_rested);
+    }
+    for (; i < count; ++i)
+    {
+        alignas(16) float left_bands[PADDED_BANDS];
+        alignas(16) float right_bands[PADDED_BANDS];
+        left_run.run_bands(i, left_bands);
+        right_run.run_bands(i, right_bands);
+        left_run.mix_one(i, left_bands);
+        right_run.mix_one(i, right_bands);
+    }
+    left_run.finish();
+    right_run.finish();
 }
 
 template class EQChannelLanes<simd::ScalarLanes>;

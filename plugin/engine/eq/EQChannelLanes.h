@@ -38,6 +38,10 @@ public:
     void clear_state();
     // Processes count samples of x in place.
     void process(float* x, int count, const EQChannelControls& controls);
+    // Both channels of a stereo signal under the same controls, interleaved
+    // sample by sample; each gives what its own process() would.
+    static void process_pair(EQChannelLanes& left, float* left_x, EQChannelLanes& right, float* right_x, int count,
+                             const EQChannelControls& controls);
 
     // How often a band's ladder cleared a non-finite state.
     int get_recoveries() const { return recoveries; }
@@ -60,6 +64,8 @@ private:
         // Biquad coefficients and state.
         Floats c0, c1, c2, c3, c4, v1, v2;
     };
+
+    class Run;
 
     void tune_corners();
     VELKORA_LANES_INLINE static void set_feedback(Group& group, Floats resonance);

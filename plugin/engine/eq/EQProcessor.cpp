@@ -46,12 +46,8 @@ void EQProcessor::clear_state()
     lanes.clear_state();
 }
 
-void EQProcessor::process(float* x, int count)
+EQChannelControls EQProcessor::controls() const
 {
-    count = std::min(count, buffers.get_block_size());
-    if (count <= 0)
-        return;
-
     EQChannelControls controls;
     for (int band = 0; band < BAND_COUNT; ++band)
         controls.levels[static_cast<std::size_t>(band)] = buffers.read(EngineBuffers::EQ_BAND_LEVELS, band);
@@ -59,6 +55,23 @@ void EQProcessor::process(float* x, int count)
     controls.mix = data.mix_smoothed.get_values();
     controls.bypass = synth_data.effect_bypass_smoothed.get_values();
     controls.distortion = synth_data.distortion_smoothed.get_values();
-    lanes.process(x, count, controls);
+    return controls;
+}
+
+void EQProcessor::process(float* x, int count)
+{
+    count = std::min(count, buffers.get_block_size());
+    if (count <= 0)
+        return;
+    lanes.process(x, count, controls());
+}
+
+void EQProcessor::process_pair(EQProcessor& left, float* left_x, EQProcessor& right, float* right_x, int count)
+{
+    count = std::min(count, left.buffers.get_block_size());
+    if (count <= 0)
+        return;
+    // Both channels read the same bank's levels and controls.
+    decltype(lanes)::process_pair(left.lanes, left_x, right.lanes, right_x, count, left.controls());
 }
 }  // namespace velkora

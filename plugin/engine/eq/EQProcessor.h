@@ -32,6 +32,9 @@ public:
 
     // Processes count samples of channel in place.
     void process(float* channel, int count);
+    // Two channels of one bank at once, each as its own process() would.
+    static void process_pair(EQProcessor& left, float* left_channel, EQProcessor& right, float* right_channel,
+                             int count);
     // Clears every band's ladder and biquad state.
     void clear_state();
 
@@ -42,6 +45,7 @@ public:
 
 private:
     void set_up_bands();
+    EQChannelControls controls() const;
 
     VelkoraSynthData& synth_data;
     EQData& data;

@@ -1,7 +1,9 @@
 #include "modulators/LFO.h"
 
 #include "common/EngineMath.h"
+#include "common/LaneArctangent.h"
 #include "common/RuntimeInfo.h"
+#include "common/SimdLanes.h"
 #include "common/SoftShaping.h"
 
 #include "data/LFOData.h"
@@ -34,6 +36,26 @@ constexpr float SQUARE_STEEPNESS = 250.0f;
 constexpr float SQUARE_SCALE = 0.6451612903225806f;
 // Maps -1..1 onto 0..1 once 1 is added.
 constexpr float BIPOLAR_TO_UNIT = 0.5f;
+
+// The square blend, clamp and unit range of four samples, with the bits of the
+// per-sample form below: the arctangent only decides the sign of its zero
+// where the wave is 0, so a span without any wave skips it.
+template <typename Lanes>
+typename Lanes::Floats square_blend(typename Lanes::Floats y, typename Lanes::Floats wave, float steepness)
+{
+    using Floats = typename Lanes::Floats;
+    constexpr int all_lanes = (1 << simd::WIDTH) - 1;
+    const Floats zero = Lanes::broadcast(0.0f);
+    const Floats one = Lanes::broadcast(1.0f);
+    const Floats scaled = y * Lanes::broadcast(steepness);
+    const Floats arctangent = bits((wave == zero) & (scaled == scaled)) == all_lanes
+                                  ? signed_zero(scaled) * Lanes::broadcast(SQUARE_SCALE) * wave
+                                  : LaneArctangent<Lanes>::atan_scaled(scaled, SQUARE_SCALE, wave);
+    Floats v = arctangent + (one - wave) * y;
+    // std::clamp: NaN passes through.
+    v = select(v < -one, -one, select(one < v, one, v));
+    return (v + one) * Lanes::broadcast(BIPOLAR_TO_UNIT);
+}
 
 // Keeps NaN (which fails both comparisons) out of the table index.
 float unit(float value)
@@ -107,9 +129,9 @@ void LFO::render(float* out, int start, int first, int count)
     const int last = data.wave_smoothed.get_buffer_size() - 1;
     const int last_phase = data.phase_smoothed.get_buffer_size() - 1;
     const std::int64_t position = runtime_info.arp_clock + start;
-    for (int i = first; i < count; ++i)
+    const auto table_value = [&](int i, float& wave)
     {
-        const float wave = last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]);
+        wave = last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]);
         const float phase = last_phase < 0 ? unit(data.phase.get_value()) : unit(phase_values[std::min(i, last_phase)]);
 
         // Phase offset and clock position wrapped together into one turn, so
@@ -118,11 +140,31 @@ void LFO::render(float* out, int start, int first, int count)
         double turn = cycles - std::floor(cycles) + static_cast<double>(phase);
         turn -= std::floor(turn);
         const int index = std::clamp(static_cast<int>(turn * TWO_PI * TABLE_STEPS), 0, LAST_TABLE_INDEX);
+        return sine_table[index];
+    };
 
-        float y = sine_table[index];
+    // The square blend's arctangent runs across four samples at a time.
+    using Lanes = simd::DefaultLanes;
+    int i = first;
+    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    {
+        alignas(16) float sines[simd::WIDTH];
+        alignas(16) float waves[simd::WIDTH];
+        for (int j = 0; j < simd::WIDTH; ++j)
+            sines[j] = table_value(i + j, waves[j]);
+        const Lanes::Floats y = Lanes::load(sines);
+        const Lanes::Floats wave = Lanes::load(waves);
+        const Lanes::Floats shaped = square_blend<Lanes>(y, wave, steepness);
+        Lanes::store(out + (i - first), shaped);
+    }
+    for (; i < count; ++i)
+    {
+        float wave = 0.0f;
+        float y = table_value(i, wave);
         y = soft::atan_scaled(y * steepness, SQUARE_SCALE, wave) + (1.0f - wave) * y;
         y = std::clamp(y, -1.0f, 1.0f);
         out[i - first] = (y + 1.0f) * BIPOLAR_TO_UNIT;
     }
 }
+
 }  // namespace velkora

@@ -4,6 +4,7 @@
 
 #include "common/EngineMath.h"
 #include "common/SineTable.h"
+#include "common/VectorSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,14 @@ constexpr float LARGEST_RANDOM = 0.9999999f;
 constexpr float SQUARE_WAVE = 1.0f;
 constexpr float SAW_WAVE = 2.0f;
 constexpr float NOISE_WAVE = 3.0f;
+enum SineSlot
+{
+    SAW_DIVISOR,
+    SAW_NUMERATOR,
+    SQUARE_DIVISOR,
+    SQUARE_NUMERATOR,
+    SINE_COUNT
+};
 }  // namespace
 
 BlitWaveform::BlitWaveform(const float* sine)
@@ -56,16 +65,22 @@ float BlitWaveform::render(const PerfectCycleCounter& cycle, double shift, float
     const double p = samples_per_cycle;
 
     const double saw_angle = shift + cycle.get_half_phase() - saw_offset;
-    const double saw_divisor = std::sin(saw_angle);
+    const double square_angle = shift + cycle.get_phase() - square_offset;
+    // Both trains' divisors and numerators in one go; a numerator is unused
+    // where its divisor is too small.
+    const double angles[SINE_COUNT]{saw_angle, saw_harmonics * saw_angle, square_angle,
+                                    square_harmonics * square_angle};
+    double sines[SINE_COUNT];
+    vector_sine::sine4(angles, sines);
+
+    const double saw_divisor = sines[SAW_DIVISOR];
     // At the divisor's zeros the quotient tends to harmonics / p.
-    const double saw_blit = std::abs(saw_divisor) <= SMALLEST_DIVISOR
-                                ? saw_harmonics / p
-                                : std::sin(saw_harmonics * saw_angle) / (saw_divisor * p);
+    const double saw_blit =
+        std::abs(saw_divisor) <= SMALLEST_DIVISOR ? saw_harmonics / p : sines[SAW_NUMERATOR] / (saw_divisor * p);
     saw_out = saw_blit + saw_state - saw_dc;
     saw_state = saw_out * SAW_LEAK;
 
-    const double square_angle = shift + cycle.get_phase() - square_offset;
-    const double square_divisor = std::sin(square_angle);
+    const double square_divisor = sines[SQUARE_DIVISOR];
     double square_blit = 0.0;
     if (std::abs(square_divisor) < SMALLEST_DIVISOR)
     {
@@ -76,7 +91,7 @@ float BlitWaveform::render(const PerfectCycleCounter& cycle, double shift, float
     }
     else
     {
-        square_blit = std::sin(square_harmonics * square_angle) / (square_divisor * square_scale);
+        square_blit = sines[SQUARE_NUMERATOR] / (square_divisor * square_scale);
     }
     square_state = square_state * SQUARE_LEAK + static_cast<float>(square_blit);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace velkora::test
@@ -169,6 +170,41 @@ TEST(LFOTest, OutputStaysWithinZeroAndOne)
                         << "rate " << rate << " bpm " << bpm << " speed " << speed << " wave " << wave;
                 }
             }
+        }
+    }
+}
+}  // namespace velkora::test
+
+namespace velkora::test
+{
+// The block form shapes four samples at a time; every sample must still be
+// what the single-sample form gives, with the wave standing or moving.
+TEST(LFOTest, BlockSamplesMatchTheSingleSampleFormBitForBit)
+{
+    constexpr float glide_ms = 5.0f;
+    for (const float wave : {0.0f, 0.3f, 1.0f, -1.0f})
+    {
+        Oscillator o(48000.0);
+        o.set(one_bar, 0.0f, 0.25f);
+        if (wave < 0.0f)
+        {
+            // Smoothed from 0 to 1 within the block, so spans mix zero and nonzero waves.
+            o.data.wave.set_value(1.0f);
+            o.data.wave_smoothed.smooth_value(glide_ms, block);
+        }
+        else
+        {
+            o.set(one_bar, wave, 0.25f);
+        }
+        o.info.arp_clock = 12345;
+        std::vector<float> out(block);
+        o.lfo.process(out.data(), 0, block);
+        for (int count = 1; count <= block; ++count)
+        {
+            o.lfo.process_last(0, count);
+            const float single = o.lfo.get_last_value();
+            ASSERT_EQ(std::memcmp(&single, &out[static_cast<std::size_t>(count - 1)], sizeof(float)), 0)
+                << "wave " << wave << " sample " << count - 1;
         }
     }
 }
