@@ -107,6 +107,31 @@ template <typename Lanes> struct LaneShaping
         return Lanes::load(values);
     }
 };
+
+// Four rows of four lanes turned into four columns.
+template <typename Lanes>
+VELKORA_LANES_INLINE void transpose(typename Lanes::Floats& a, typename Lanes::Floats& b, typename Lanes::Floats& c,
+                                    typename Lanes::Floats& d)
+{
+    alignas(16) float rows[simd::WIDTH][simd::WIDTH];
+    Lanes::store(rows[0], a);
+    Lanes::store(rows[1], b);
+    Lanes::store(rows[2], c);
+    Lanes::store(rows[3], d);
+    a = Lanes::set(rows[0][0], rows[1][0], rows[2][0], rows[3][0]);
+    b = Lanes::set(rows[0][1], rows[1][1], rows[2][1], rows[3][1]);
+    c = Lanes::set(rows[0][2], rows[1][2], rows[2][2], rows[3][2]);
+    d = Lanes::set(rows[0][3], rows[1][3], rows[2][3], rows[3][3]);
+}
+
+#if VELKORA_SIMD_HAS_SSE2
+template <>
+VELKORA_LANES_INLINE void transpose<simd::Sse2Lanes>(simd::Sse2Lanes::Floats& a, simd::Sse2Lanes::Floats& b,
+                                                     simd::Sse2Lanes::Floats& c, simd::Sse2Lanes::Floats& d)
+{
+    _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
+}
+#endif
 }  // namespace
 
 template <typename Lanes>
@@ -289,7 +314,7 @@ public:
 
     // Sample i through the fourteen filters into bands[0..PADDED_BANDS);
     // answers whether it rested (every band +0).
-    VELKORA_LANES_INLINE bool run_bands(int i, float* bands)
+    VELKORA_LANES_INLINE bool run_bands(int i, float* bands, Floats low_levels, Floats high_levels)
     {
         const float q = RESONANCE_SCALE * controls.shape[i];
         if (retune || !(q == lanes.last_resonance)) [[unlikely]]
@@ -312,8 +337,6 @@ public:
             wake();
         }
         const Floats input = Lanes::broadcast(x[i]);
-        const Floats low_levels = Lanes::set(level(0, i), level(1, i), level(2, i), level(3, i));
-        const Floats high_levels = Lanes::set(level(4, i), level(5, i), level(6, i), level(7, i));
         bool low_stopped = false;
         bool high_stopped = false;
         const Floats low_y = tick_low_pass(low, input * low_levels, recovered, low_stopped);
@@ -344,10 +367,16 @@ public:
     // sum of one sample does not wait for the previous one.
     VELKORA_LANES_INLINE void mix_span(int i, const float (&bands)[simd::WIDTH][PADDED_BANDS], bool rested_throughout)
     {
-        const auto band = [&bands](int b)
+        // Samples by band into bands by sample.
+        Floats columns[PADDED_BANDS];
+        for (int half = 0; half < PADDED_BANDS; half += simd::WIDTH)
         {
-            return Lanes::set(bands[0][b], bands[1][b], bands[2][b], bands[3][b]);
-        };
+            Floats* quarter = columns + half;
+            for (int j = 0; j < simd::WIDTH; ++j)
+                quarter[j] = Lanes::load(bands[j] + half);
+            transpose<Lanes>(quarter[0], quarter[1], quarter[2], quarter[3]);
+        }
+        const auto band = [&columns](int b) { return columns[b]; };
         const Floats dry = Lanes::load(x + i);
         const Floats m = Lanes::load(controls.mix + i);
         const Mask mixed = m > Lanes::broadcast(0.0f);
@@ -398,11 +427,30 @@ public:
         lanes.recoveries += recovered;
     }
 
-private:
-    float level(int band, int i) const
+    // The band levels of the four samples from i, one pair of lane sets per sample.
+    static void span_levels(const EQChannelControls& controls, int i, Floats (&low)[simd::WIDTH],
+                            Floats (&high)[simd::WIDTH])
     {
-        return band < BAND_COUNT ? controls.levels[static_cast<std::size_t>(band)][i] : 0.0f;
+        for (int band = 0; band < simd::WIDTH; ++band)
+            low[band] = Lanes::load(controls.levels[static_cast<std::size_t>(band)] + i);
+        for (int band = simd::WIDTH; band < PADDED_BANDS; ++band)
+            high[band - simd::WIDTH] = band < BAND_COUNT
+                                           ? Lanes::load(controls.levels[static_cast<std::size_t>(band)] + i)
+                                           : Lanes::broadcast(0.0f);
+        transpose<Lanes>(low[0], low[1], low[2], low[3]);
+        transpose<Lanes>(high[0], high[1], high[2], high[3]);
     }
+
+    // The same for the one sample i.
+    static void sample_levels(const EQChannelControls& controls, int i, Floats& low, Floats& high)
+    {
+        const auto level = [&controls, i](int band)
+        { return band < BAND_COUNT ? controls.levels[static_cast<std::size_t>(band)][i] : 0.0f; };
+        low = Lanes::set(level(0), level(1), level(2), level(3));
+        high = Lanes::set(level(4), level(5), level(6), level(7));
+    }
+
+private:
 
     // Once every ladder has stopped and the biquads' zero state no longer
     // changes on zero input, a zero sample changes nothing but the silence
@@ -433,16 +481,22 @@ template <typename Lanes> void EQChannelLanes<Lanes>::process(float* x, int coun
     int i = 0;
     for (; i + simd::WIDTH <= count; i += simd::WIDTH)
     {
+        Floats low_levels[simd::WIDTH];
+        Floats high_levels[simd::WIDTH];
+        Run::span_levels(controls, i, low_levels, high_levels);
         alignas(16) float bands[simd::WIDTH][PADDED_BANDS];
         bool rested_throughout = true;
         for (int j = 0; j < simd::WIDTH; ++j)
-            rested_throughout = run.run_bands(i + j, bands[j]) && rested_throughout;
+            rested_throughout = run.run_bands(i + j, bands[j], low_levels[j], high_levels[j]) && rested_throughout;
         run.mix_span(i, bands, rested_throughout);
     }
     for (; i < count; ++i)
     {
+        Floats low_levels;
+        Floats high_levels;
+        Run::sample_levels(controls, i, low_levels, high_levels);
         alignas(16) float bands[PADDED_BANDS];
-        run.run_bands(i, bands);
+        run.run_bands(i, bands, low_levels, high_levels);
         run.mix_one(i, bands);
     }
     run.finish();
@@ -459,24 +513,30 @@ void EQChannelLanes<Lanes>::process_pair(EQChannelLanes& left, float* left_x, EQ
     int i = 0;
     for (; i + simd::WIDTH <= count; i += simd::WIDTH)
     {
+        Floats low_levels[simd::WIDTH];
+        Floats high_levels[simd::WIDTH];
+        Run::span_levels(controls, i, low_levels, high_levels);
         alignas(16) float left_bands[simd::WIDTH][PADDED_BANDS];
         alignas(16) float right_bands[simd::WIDTH][PADDED_BANDS];
         bool left_rested = true;
         bool right_rested = true;
         for (int j = 0; j < simd::WIDTH; ++j)
         {
-            left_rested = left_run.run_bands(i + j, left_bands[j]) && left_rested;
-            right_rested = right_run.run_bands(i + j, right_bands[j]) && right_rested;
+            left_rested = left_run.run_bands(i + j, left_bands[j], low_levels[j], high_levels[j]) && left_rested;
+            right_rested = right_run.run_bands(i + j, right_bands[j], low_levels[j], high_levels[j]) && right_rested;
         }
         left_run.mix_span(i, left_bands, left_rested);
         right_run.mix_span(i, right_bands, right_rested);
     }
     for (; i < count; ++i)
     {
+        Floats low_levels;
+        Floats high_levels;
+        Run::sample_levels(controls, i, low_levels, high_levels);
         alignas(16) float left_bands[PADDED_BANDS];
         alignas(16) float right_bands[PADDED_BANDS];
-        left_run.run_bands(i, left_bands);
-        right_run.run_bands(i, right_bands);
+        left_run.run_bands(i, left_bands, low_levels, high_levels);
+        right_run.run_bands(i, right_bands, low_levels, high_levels);
         left_run.mix_one(i, left_bands);
         right_run.mix_one(i, right_bands);
     }

@@ -211,6 +211,49 @@ template <typename Lanes> void expect_lanes_match_reference(const char* lanes_na
             }
         }
 }
+
+// Both channels at once, the right one on the left one's signal halved and
+// inverted: each must give what its own reference gives.
+template <typename Lanes> void expect_pair_matches_reference(const char* lanes_name)
+{
+    constexpr float RIGHT_GAIN = -0.5f;
+    for (double rate : RATES)
+        for (const Scene& scene : scenes(rate))
+        {
+            SCOPED_TRACE(std::string(lanes_name) + " pair, " + scene.name + " at " + std::to_string(rate));
+            std::array<ReferenceEQChannel, 2> reference;
+            std::array<std::unique_ptr<EQChannelLanes<Lanes>>, 2> lanes;
+            std::array<std::vector<float>, 2> expected{scene.x, scene.x};
+            for (float& sample : expected[1])
+                sample *= RIGHT_GAIN;
+            std::array<std::vector<float>, 2> actual = expected;
+            for (std::size_t channel = 0; channel < 2; ++channel)
+            {
+                reference[channel].set_rate(rate);
+                lanes[channel] = std::make_unique<EQChannelLanes<Lanes>>();
+                lanes[channel]->set_up(rate, upper_edges(rate), EQProcessor::LOWER_EDGES_HZ);
+            }
+            std::size_t done = 0;
+            for (std::size_t block = 0; done < scene.x.size(); ++block)
+            {
+                const int count = std::min(BLOCK_PATTERN[block % BLOCK_PATTERN.size()],
+                                           static_cast<int>(scene.x.size() - done));
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                    reference[channel].process(expected[channel].data() + done, count,
+                                               controls_at<ReferenceEQChannel::Inputs>(scene, done));
+                EQChannelLanes<Lanes>::process_pair(*lanes[0], actual[0].data() + done, *lanes[1],
+                                                    actual[1].data() + done, count,
+                                                    controls_at<EQChannelControls>(scene, done));
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                    ASSERT_EQ(first_difference(expected[channel].data() + done, actual[channel].data() + done, count),
+                              -1)
+                        << "channel " << channel << ", block from " << done;
+                done += static_cast<std::size_t>(count);
+            }
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                EXPECT_EQ(lanes[channel]->get_recoveries(), reference[channel].get_recoveries());
+        }
+}
 }  // namespace
 
 TEST(EQLanes, ScalarLanesGiveTheBandByBandBits)
@@ -218,10 +261,20 @@ TEST(EQLanes, ScalarLanesGiveTheBandByBandBits)
     expect_lanes_match_reference<simd::ScalarLanes>("scalar lanes");
 }
 
+TEST(EQLanes, ScalarLanePairsGiveTheBandByBandBits)
+{
+    expect_pair_matches_reference<simd::ScalarLanes>("scalar lanes");
+}
+
 #if VELKORA_SIMD_HAS_SSE2
 TEST(EQLanes, VectorLanesGiveTheBandByBandBits)
 {
     expect_lanes_match_reference<simd::Sse2Lanes>("SSE2 lanes");
+}
+
+TEST(EQLanes, VectorLanePairsGiveTheBandByBandBits)
+{
+    expect_pair_matches_reference<simd::Sse2Lanes>("SSE2 lanes");
 }
 #endif
 
