@@ -37,6 +37,23 @@ constexpr float SQUARE_SCALE = 0.6451612903225806f;
 // Maps -1..1 onto 0..1 once 1 is added.
 constexpr float BIPOLAR_TO_UNIT = 0.5f;
 
+#if VELKORA_SIMD_HAS_SSE2
+// std::floor of two doubles, exactly: below 2^52 adding and removing 2^52
+// rounds the magnitude to an integer, which steps down where it rounded up;
+// from 2^52 on (and for infinities) a double is its own floor. NaN stays NaN.
+__m128d floor_pair(__m128d x)
+{
+    const __m128d integral_from = _mm_set1_pd(0x1p52);
+    const __m128d sign_bit = _mm_set1_pd(-0.0);
+    const __m128d magnitude = _mm_andnot_pd(sign_bit, x);
+    const __m128d rounded =
+        _mm_or_pd(_mm_sub_pd(_mm_add_pd(magnitude, integral_from), integral_from), _mm_and_pd(sign_bit, x));
+    const __m128d floored = _mm_sub_pd(rounded, _mm_and_pd(_mm_cmpgt_pd(rounded, x), _mm_set1_pd(1.0)));
+    const __m128d integral = _mm_cmpge_pd(magnitude, integral_from);
+    return _mm_or_pd(_mm_and_pd(integral, x), _mm_andnot_pd(integral, floored));
+}
+#endif
+
 // The square blend, clamp and unit range of four samples, with the bits of the
 // per-sample form below: the arctangent only decides the sign of its zero
 // where the wave is 0, so a span without any wave skips it.
@@ -129,29 +146,58 @@ void LFO::render(float* out, int start, int first, int count)
     const int last = data.wave_smoothed.get_buffer_size() - 1;
     const int last_phase = data.phase_smoothed.get_buffer_size() - 1;
     const std::int64_t position = runtime_info.arp_clock + start;
-    const auto table_value = [&](int i, float& wave)
+    const auto wave_at = [&](int i)
+    { return last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]); };
+    const auto phase_at = [&](int i)
+    { return last_phase < 0 ? unit(data.phase.get_value()) : unit(phase_values[std::min(i, last_phase)]); };
+    const auto table_value = [&](int i)
     {
-        wave = last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]);
-        const float phase = last_phase < 0 ? unit(data.phase.get_value()) : unit(phase_values[std::min(i, last_phase)]);
-
         // Phase offset and clock position wrapped together into one turn, so
         // the index stays inside the table whatever the clock.
         const double cycles = static_cast<double>(position + i) * cycles_per_sample;
-        double turn = cycles - std::floor(cycles) + static_cast<double>(phase);
+        double turn = cycles - std::floor(cycles) + static_cast<double>(phase_at(i));
         turn -= std::floor(turn);
         const int index = std::clamp(static_cast<int>(turn * TWO_PI * TABLE_STEPS), 0, LAST_TABLE_INDEX);
         return sine_table[index];
     };
 
-    // The square blend's arctangent runs across four samples at a time.
+    // The turns and the square blend run across four samples at a time.
     using Lanes = simd::DefaultLanes;
     int i = first;
     for (; i + simd::WIDTH <= count; i += simd::WIDTH)
     {
         alignas(16) float sines[simd::WIDTH];
         alignas(16) float waves[simd::WIDTH];
+#if VELKORA_SIMD_HAS_SSE2
+        // The clock positions count on by one: exact in doubles below 2^53.
+        const auto first_position = static_cast<double>(position + i);
+        const __m128d step = _mm_set1_pd(cycles_per_sample);
+        const __m128d early = _mm_mul_pd(_mm_setr_pd(first_position, first_position + 1.0), step);
+        const __m128d late = _mm_mul_pd(_mm_setr_pd(first_position + 2.0, first_position + 3.0), step);
+        const auto table_index = [&](__m128d cycles, int j)
+        {
+            const __m128d phases =
+                _mm_setr_pd(static_cast<double>(phase_at(i + j)), static_cast<double>(phase_at(i + j + 1)));
+            __m128d turn = _mm_add_pd(_mm_sub_pd(cycles, floor_pair(cycles)), phases);
+            turn = _mm_sub_pd(turn, floor_pair(turn));
+            const __m128i index = _mm_cvttpd_epi32(
+                _mm_mul_pd(_mm_mul_pd(turn, _mm_set1_pd(TWO_PI)), _mm_set1_pd(TABLE_STEPS)));
+            alignas(16) std::int32_t indices[simd::WIDTH];
+            _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
+            sines[j] = sine_table[std::clamp(indices[0], 0, LAST_TABLE_INDEX)];
+            sines[j + 1] = sine_table[std::clamp(indices[1], 0, LAST_TABLE_INDEX)];
+        };
+        table_index(early, 0);
+        table_index(late, 2);
         for (int j = 0; j < simd::WIDTH; ++j)
-            sines[j] = table_value(i + j, waves[j]);
+            waves[j] = wave_at(i + j);
+#else
+        for (int j = 0; j < simd::WIDTH; ++j)
+        {
+            sines[j] = table_value(i + j);
+            waves[j] = wave_at(i + j);
+        }
+#endif
         const Lanes::Floats y = Lanes::load(sines);
         const Lanes::Floats wave = Lanes::load(waves);
         const Lanes::Floats shaped = square_blend<Lanes>(y, wave, steepness);
@@ -159,8 +205,8 @@ void LFO::render(float* out, int start, int first, int count)
     }
     for (; i < count; ++i)
     {
-        float wave = 0.0f;
-        float y = table_value(i, wave);
+        const float wave = wave_at(i);
+        float y = table_value(i);
         y = soft::atan_scaled(y * steepness, SQUARE_SCALE, wave) + (1.0f - wave) * y;
         y = std::clamp(y, -1.0f, 1.0f);
         out[i - first] = (y + 1.0f) * BIPOLAR_TO_UNIT;

@@ -182,10 +182,19 @@ namespace velkora::test
 TEST(LFOTest, BlockSamplesMatchTheSingleSampleFormBitForBit)
 {
     constexpr float glide_ms = 5.0f;
-    for (const float wave : {0.0f, 0.3f, 1.0f, -1.0f})
+    struct Case
     {
+        float wave;  // -1: moving from 0 to 1
+        int speed;
+        std::int64_t clock;
+    };
+    for (const Case c : {Case{0.0f, one_bar, 12345}, Case{0.3f, one_bar, 12345}, Case{1.0f, 16, 12345},
+                         Case{-1.0f, one_bar, 12345}, Case{0.3f, 0, std::int64_t{1} << 40},
+                         Case{1.0f, 13, (std::int64_t{1} << 52) - 3}})
+    {
+        const float wave = c.wave;
         Oscillator o(48000.0);
-        o.set(one_bar, 0.0f, 0.25f);
+        o.set(c.speed, 0.0f, 0.25f);
         if (wave < 0.0f)
         {
             // Smoothed from 0 to 1 within the block, so spans mix zero and nonzero waves.
@@ -194,9 +203,9 @@ TEST(LFOTest, BlockSamplesMatchTheSingleSampleFormBitForBit)
         }
         else
         {
-            o.set(one_bar, wave, 0.25f);
+            o.set(c.speed, wave, 0.25f);
         }
-        o.info.arp_clock = 12345;
+        o.info.arp_clock = c.clock;
         std::vector<float> out(block);
         o.lfo.process(out.data(), 0, block);
         for (int count = 1; count <= block; ++count)
@@ -204,7 +213,7 @@ TEST(LFOTest, BlockSamplesMatchTheSingleSampleFormBitForBit)
             o.lfo.process_last(0, count);
             const float single = o.lfo.get_last_value();
             ASSERT_EQ(std::memcmp(&single, &out[static_cast<std::size_t>(count - 1)], sizeof(float)), 0)
-                << "wave " << wave << " sample " << count - 1;
+                << "wave " << wave << " speed " << c.speed << " clock " << c.clock << " sample " << count - 1;
         }
     }
 }
