@@ -1,6 +1,7 @@
 #include "modulators/ENV.h"
 
 #include "common/EngineMath.h"
+#include "common/SimdLanes.h"
 
 #include "data/ENVData.h"
 #include "data/LookupTables.h"
@@ -187,14 +188,92 @@ float ENV::curve_value() const
     return start + (lookup(sine_table, theta) + 1.0f) * BIPOLAR_TO_UNIT * (target - start);
 }
 
+// curve_value() for the four samples whose countdowns run from first_countdown
+// down: the same operations lane by lane, the table reads one by one.
+void ENV::curve_four(float* out, int first_countdown) const
+{
+    using Lanes = simd::DefaultLanes;
+    using Floats = Lanes::Floats;
+    const auto c = [](float value) { return Lanes::broadcast(value); };
+    const auto wrapped = [&c](Floats x) { return select(x >= c(TWO_PI), x - c(TWO_PI), x); };
+    // std::clamp's order of comparisons.
+    const auto clamped = [](Floats x, Floats low, Floats high) { return select(x < low, low, select(high < x, high, x)); };
+    const auto read = [](const float* table, const float (&positions)[simd::WIDTH])
+    {
+        return Lanes::set(table[std::clamp(static_cast<int>(positions[0]), 0, LAST_TABLE_INDEX)],
+                          table[std::clamp(static_cast<int>(positions[1]), 0, LAST_TABLE_INDEX)],
+                          table[std::clamp(static_cast<int>(positions[2]), 0, LAST_TABLE_INDEX)],
+                          table[std::clamp(static_cast<int>(positions[3]), 0, LAST_TABLE_INDEX)]);
+    };
+
+    const Floats phase =
+        c(phase_step)
+        * Lanes::set(static_cast<float>(segment_length - first_countdown),
+                     static_cast<float>(segment_length - (first_countdown - 1)),
+                     static_cast<float>(segment_length - (first_countdown - 2)),
+                     static_cast<float>(segment_length - (first_countdown - 3)));
+
+    // lookup_between(cosine_table, PHASE_OFFSET + phase)
+    alignas(16) float positions[simd::WIDTH];
+    const Floats position = clamped(wrapped(c(PHASE_OFFSET) + phase) * c(TABLE_STEPS), c(0.0f),
+                                    c(static_cast<float>(LAST_TABLE_INDEX)));
+    Lanes::store(positions, position);
+    alignas(16) float lower[simd::WIDTH];
+    alignas(16) float upper[simd::WIDTH];
+    alignas(16) float indices[simd::WIDTH];
+    for (int j = 0; j < simd::WIDTH; ++j)
+    {
+        const int index = std::min(static_cast<int>(positions[j]), LAST_TABLE_INDEX - 1);
+        lower[j] = cosine_table[index];
+        upper[j] = cosine_table[index + 1];
+        indices[j] = static_cast<float>(index);
+    }
+    const Floats below = Lanes::load(lower);
+    const Floats between =
+        below + (Lanes::load(upper) - below) * (position - Lanes::load(indices));
+
+    const Floats s_curve = phase + between;
+    alignas(16) float exp_positions[simd::WIDTH];
+    Lanes::store(exp_positions, wrapped(phase) * c(TABLE_STEPS));
+    const Floats late_rise = phase * read(exp_table, exp_positions);
+    const Floats bend = c(PHASE_OFFSET) + s_curve * (c(1.0f) - c(shape_mix)) + late_rise * c(shape_mix);
+    // std::min(PHASE_END, bend)
+    const Floats theta = select(bend < c(PHASE_END), bend, c(PHASE_END));
+    alignas(16) float sine_positions[simd::WIDTH];
+    Lanes::store(sine_positions, wrapped(theta) * c(TABLE_STEPS));
+    const Floats value =
+        c(start) + (read(sine_table, sine_positions) + c(1.0f)) * c(BIPOLAR_TO_UNIT) * (c(target) - c(start));
+    Lanes::store(out, value);
+}
+
 void ENV::process(float* out, int count)
 {
     const float* sustain_values = data.sustain_smoothed.get_values();
     const int last_sustain_index = data.sustain_smoothed.get_buffer_size() - 1;
+    const auto sustain_at = [&](int i)
+    {
+        return last_sustain_index < 0 ? unit(data.sustain.get_value())
+                                      : unit(sustain_values[std::min(i, last_sustain_index)]);
+    };
     for (int i = 0; i < count; ++i)
     {
-        const float sustain = last_sustain_index < 0 ? unit(data.sustain.get_value())
-                                                     : unit(sustain_values[std::min(i, last_sustain_index)]);
+        // Four samples inside one curved segment, under a standing sustain,
+        // change nothing but the curve: they run side by side.
+        if (countdown > simd::WIDTH && phase_step != 0.0f && i + simd::WIDTH <= count)
+        {
+            bool standing = true;
+            for (int j = 0; j < simd::WIDTH; ++j)
+                standing = standing && sustain_at(i + j) == last_sustain;
+            if (standing)
+            {
+                curve_four(out + i, countdown - 1);
+                countdown -= simd::WIDTH;
+                current = out[i + simd::WIDTH - 1];
+                i += simd::WIDTH - 1;
+                continue;
+            }
+        }
+        const float sustain = sustain_at(i);
         if (sustain != last_sustain)
         {
             last_sustain = sustain;

@@ -59,6 +59,7 @@ private:
     void start_segment(float segment_target, int length, float shape);
     int segment_samples(float time_value) const;
     float curve_value() const;
+    void curve_four(float* out, int first_countdown) const;
 
     const float* sine_table;
     const float* cosine_table;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace velkora::test
@@ -352,5 +353,56 @@ TEST(ENVTest, LevelHandedOverByTheGainIsWhereTheNextSegmentStarts)
     e.env.trigger();
     const auto after = e.render(block);
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float v) { return std::isfinite(v); }));
+}
+}  // namespace velkora::test
+
+namespace velkora::test
+{
+// Blocks run four samples of a curved segment side by side; one sample at a
+// time never does. Both must give the same bits through every segment.
+TEST(ENVTest, BlocksGiveTheBitsOfSampleBySampleProcessing)
+{
+    struct Setting
+    {
+        float attack, decay, sustain, sustain_time, release, shape;
+    };
+    const Setting settings[] = {{0.3f, 0.4f, 0.5f, 1.0f, 0.3f, 0.0f},
+                                {0.1f, 0.2f, 0.7f, 0.3f, 0.2f, -1.0f},
+                                {0.5f, 0.0f, 0.2f, 1.0f, 0.6f, 1.0f},
+                                {0.0f, 0.05f, 0.0f, 0.1f, 0.0f, 0.4f}};
+    for (const double rate : {8000.0, 48000.0, 192000.0})
+        for (const Setting& s : settings)
+        {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << " attack " << s.attack << " shape " << s.shape);
+            Envelope blocks(rate);
+            Envelope samples(rate);
+            for (Envelope* e : {&blocks, &samples})
+            {
+                e->set(s.attack, s.decay, s.sustain, s.sustain_time, s.release, s.shape);
+                e->env.trigger();
+            }
+            const int length = static_cast<int>(rate);
+            std::vector<float> expected;
+            std::vector<float> actual;
+            const auto run = [&](int count)
+            {
+                const auto out = blocks.render(count);
+                actual.insert(actual.end(), out.begin(), out.end());
+                for (int i = 0; i < count; ++i)
+                    expected.push_back(samples.render(1).front());
+            };
+            run(length / 3);
+            // A moving sustain, then the release.
+            blocks.set_sustain(s.sustain * 0.5f);
+            samples.set_sustain(s.sustain * 0.5f);
+            run(length / 3);
+            blocks.env.release();
+            samples.env.release();
+            run(length);
+            ASSERT_EQ(expected.size(), actual.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(std::memcmp(&expected[i], &actual[i], sizeof(float)), 0)
+                    << "sample " << i << ": " << expected[i] << " vs " << actual[i];
+        }
 }
 }  // namespace velkora::test
