@@ -414,3 +414,97 @@ using DefaultLanes = ScalarLanes;
 #endif
 }  // namespace simd
 }  // namespace velkora
+
+namespace velkora::simd
+{
+// Whole-lane integer loads and stores, for kernels whose counters live
+// outside the lanes between blocks.
+template <typename Lanes> struct IntLanes;
+
+template <> struct IntLanes<ScalarLanes>
+{
+    static ScalarLanes::Ints load(const std::int32_t* in) { return {{in[0], in[1], in[2], in[3]}}; }
+    static void store(std::int32_t* out, ScalarLanes::Ints a)
+    {
+        for (int i = 0; i < WIDTH; ++i)
+            out[i] = a.v[i];
+    }
+};
+
+#if VELKORA_SIMD_HAS_SSE2
+template <> struct IntLanes<Sse2Lanes>
+{
+    static Sse2Lanes::Ints load(const std::int32_t* in)
+    {
+        return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))};
+    }
+    static void store(std::int32_t* out, Sse2Lanes::Ints a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a.v); }
+};
+#endif
+}  // namespace velkora::simd
+
+// Conversions between float and int lanes: for index arithmetic on values
+// already known to lie within the int range.
+namespace velkora::simd
+{
+namespace scalar
+{
+// Rounds towards zero, as static_cast<int> does.
+VELKORA_LANES_INLINE Ints truncate(Floats a)
+{
+    Ints out;
+    for (int i = 0; i < WIDTH; ++i)
+        out.v[i] = static_cast<std::int32_t>(a.v[i]);
+    return out;
+}
+VELKORA_LANES_INLINE Floats to_floats(Ints a)
+{
+    Floats out;
+    for (int i = 0; i < WIDTH; ++i)
+        out.v[i] = static_cast<float>(a.v[i]);
+    return out;
+}
+}  // namespace scalar
+
+#if VELKORA_SIMD_HAS_SSE2
+namespace sse2
+{
+inline Ints truncate(Floats a)
+{
+    return {_mm_cvttps_epi32(a.v)};
+}
+inline Floats to_floats(Ints a)
+{
+    return {_mm_cvtepi32_ps(a.v)};
+}
+}  // namespace sse2
+#endif
+}  // namespace velkora::simd
+
+namespace velkora::simd
+{
+// Four rows of four lanes turned into four columns.
+template <typename Lanes>
+VELKORA_LANES_INLINE void transpose(typename Lanes::Floats& a, typename Lanes::Floats& b, typename Lanes::Floats& c,
+                                    typename Lanes::Floats& d)
+{
+    alignas(16) float rows[WIDTH][WIDTH];
+    Lanes::store(rows[0], a);
+    Lanes::store(rows[1], b);
+    Lanes::store(rows[2], c);
+    Lanes::store(rows[3], d);
+    a = Lanes::set(rows[0][0], rows[1][0], rows[2][0], rows[3][0]);
+    b = Lanes::set(rows[0][1], rows[1][1], rows[2][1], rows[3][1]);
+    c = Lanes::set(rows[0][2], rows[1][2], rows[2][2], rows[3][2]);
+    d = Lanes::set(rows[0][3], rows[1][3], rows[2][3], rows[3][3]);
+}
+
+#if VELKORA_SIMD_HAS_SSE2
+template <>
+VELKORA_LANES_INLINE void transpose<Sse2Lanes>(Sse2Lanes::Floats& a, Sse2Lanes::Floats& b, Sse2Lanes::Floats& c,
+                                               Sse2Lanes::Floats& d)
+{
+    _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
+}
+#endif
+}  // namespace velkora::simd

@@ -35,6 +35,14 @@ int move_towards(int current, int target)
 }
 
 int to_index(float value) { return static_cast<int>(std::lround(value)); }
+
+// (index + 1) % length for an index that is not negative, dividing only when
+// a shrinking length left the index beyond it.
+int next_index(int index, int length)
+{
+    const int next = index + 1;
+    return next < length ? next : next % length;
+}
 }  // namespace
 
 EchoLooper::EchoLooper(VelkoraSynthData& synth, double rate)
@@ -206,8 +214,8 @@ void EchoLooper::process(float* left, float* right, int count)
             left[i] = echo_and_loop(left[i], gains.left, feedback[i], release[i], m, echo_left, loop_left);
             right[i] = echo_and_loop(right[i], gains.right, feedback[i], release[i], m, echo_right, loop_right);
         }
-        echo_write_index = (echo_write_index + 1) % current_wrap_length;
-        loop_index = (loop_index + 1) % loop_length;
+        echo_write_index = next_index(echo_write_index, current_wrap_length);
+        loop_index = next_index(loop_index, loop_length);
     }
 }
 

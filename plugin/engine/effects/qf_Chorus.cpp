@@ -2,12 +2,12 @@
 
 #include "common/SoftShaping.h"
 #include "common/EngineMath.h"
-#include "common/SineTable.h"
 
 #include "data/CHRData.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velkora
 {
@@ -19,6 +19,9 @@ constexpr double RIGHT_DEPTH_HZ = 165.91;
 constexpr float MODULATION_SCALE = 0.8f;
 constexpr float DEPTH_SCALE = 0.9f;
 constexpr float DEPTH_FLOOR = 0.1f;
+// While every line entry lies within this, each tap's interpolation and the
+// wet sum stay far from overflowing.
+constexpr float BOUNDED_LINE = 1e30f;
 
 // The chorus voicing: each tap's depth follows its own sweep sine (sines 1..4)
 // blended with the first sine read a quarter turn further per tap, and the
@@ -30,29 +33,32 @@ struct TapVoicing
     // The share of the wet sum is 1 / wet_divisor.
     float wet_divisor;
 };
-constexpr std::size_t TAP_COUNT = 4;
+constexpr std::size_t TAP_COUNT = qf_Chorus::TAP_COUNT;
 constexpr std::array<TapVoicing, TAP_COUNT> TAP_VOICINGS{{
     {0.3f, 0.7f, 2.0f},
     {0.6f, 0.3f, 3.0f},
     {0.5f, 0.4f, 4.0f},
     {0.4f, 0.6f, 5.0f},
 }};
-static_assert(TAP_COUNT + 1 == qf_Chorus::SINE_COUNT);
+static_assert(TAP_COUNT == 4);
 }  // namespace
 
 qf_Chorus::qf_Chorus(RuntimeNotifyer* runtime_notifyer, CHRData& chorus_data, const float* sine)
     : RuntimeListener(runtime_notifyer)
     , data(chorus_data)
     , sine_table(sine)
+    , sweeps{ChorusSweep(SINE_HZ[0]), ChorusSweep(SINE_HZ[1]), ChorusSweep(SINE_HZ[2]), ChorusSweep(SINE_HZ[3]),
+             ChorusSweep(SINE_HZ[4])}
 {
-    for (int index = 0; index < SINE_COUNT; ++index)
-        sines[static_cast<std::size_t>(index)] =
-            std::make_unique<qf_SineWaveAutonom>(runtime_notifyer, sine, SINE_HZ[static_cast<std::size_t>(index)], 0.0);
+    for (ChorusSweep& sweep : sweeps)
+        sweep.set_rate(sample_rate);
     resize();
 }
 
 void qf_Chorus::on_runtime_changed()
 {
+    for (ChorusSweep& sweep : sweeps)
+        sweep.set_rate(sample_rate);
     if (sample_rate != sized_rate)
         resize();
 }
@@ -64,18 +70,25 @@ void qf_Chorus::resize()
     left_line.assign(length, 0.0f);
     right_line.assign(length, 0.0f);
     write_index = 0;
+    left_writes_since_large = static_cast<int>(length);
+    right_writes_since_large = static_cast<int>(length);
 }
 
 void qf_Chorus::clear()
 {
     std::fill(left_line.begin(), left_line.end(), 0.0f);
     std::fill(right_line.begin(), right_line.end(), 0.0f);
+    left_writes_since_large = static_cast<int>(left_line.size());
+    right_writes_since_large = static_cast<int>(right_line.size());
 }
 
-float qf_Chorus::read_tap(const std::vector<float>& line, float depth, float weight) const
+// The general case: taps more than a turn from the write position, and
+// positions that are not finite.
+void qf_Chorus::locate_tap(int at, float depth, float weight, TapReads& taps, std::size_t tap) const
 {
-    const auto length = static_cast<float>(line.size());
-    float position = static_cast<float>(write_index) - depth * weight + 1.0f;
+    const std::size_t size = left_line.size();
+    const auto length = static_cast<float>(size);
+    float position = static_cast<float>(at) - depth * weight + 1.0f;
     // The tap lies less than a turn from the write position: one subtraction
     // gives fmod's result exactly there (Sterbenz), without its division.
     if (position >= length && position < 2.0f * length)
@@ -85,56 +98,227 @@ float qf_Chorus::read_tap(const std::vector<float>& line, float depth, float wei
     if (position < 0.0f)
         position += length;
     auto first = static_cast<std::size_t>(position);
-    if (first >= line.size())
+    if (first >= size)
         first = 0;
-    const std::size_t second = first + 1 < line.size() ? first + 1 : 0;
-    const float fraction = position - std::floor(position);
-    return line[first] + (line[second] - line[first]) * fraction;
+    const std::size_t second = first + 1 < size ? first + 1 : 0;
+    taps.first[tap] = static_cast<std::int32_t>(first);
+    taps.second[tap] = static_cast<std::int32_t>(second);
+    taps.fraction[tap] = position - std::floor(position);
 }
 
+// For positions within a turn either side of the line, the steps of
+// locate_tap lane by lane: the position ends in [0, length], where
+// truncation is the floor.
+template <typename Lanes>
+VELKORA_LANES_INLINE void qf_Chorus::locate_taps(int at, float depth, typename Lanes::Floats weights,
+                                                 TapReads& taps) const
+{
+    using Floats = typename Lanes::Floats;
+    constexpr int ALL_LANES = (1 << simd::WIDTH) - 1;
+    const auto size = static_cast<std::int32_t>(left_line.size());
+    const auto length = static_cast<float>(size);
+    const Floats line_length = Lanes::broadcast(length);
+    Floats position = (Lanes::broadcast(static_cast<float>(at)) - Lanes::broadcast(depth) * weights)
+                      + Lanes::broadcast(1.0f);
+    if (bits((position > Lanes::broadcast(-length)) & (position < Lanes::broadcast(2.0f * length))) != ALL_LANES)
+    {
+        alignas(16) std::array<float, TAP_COUNT> w{};
+        Lanes::store(w.data(), weights);
+        for (std::size_t tap = 0; tap < TAP_COUNT; ++tap)
+            locate_tap(at, depth, w[tap], taps, tap);
+        return;
+    }
+    position = select(position >= line_length, position - line_length, position);
+    position = select(position < Lanes::broadcast(0.0f), position + line_length, position);
+    const auto whole = truncate(position);
+    const auto first = zero_where(greater(whole, size - 1), whole);
+    const auto next = add(first, 1);
+    simd::IntLanes<Lanes>::store(taps.first.data(), first);
+    simd::IntLanes<Lanes>::store(taps.second.data(), zero_where(greater(next, size - 1), next));
+    Lanes::store(taps.fraction.data(), position - to_floats(whole));
+}
+
+VELKORA_LANES_INLINE std::array<double, qf_Chorus::SINE_COUNT> qf_Chorus::advance_sweeps()
+{
+    std::array<double, SINE_COUNT> phases{};
+    for (std::size_t index = 0; index < sweeps.size(); ++index)
+        phases[index] = sweeps[index].advance();
+    return phases;
+}
+
+template <typename Lanes>
+VELKORA_LANES_INLINE void qf_Chorus::plan_sample(const std::array<double, SINE_COUNT>& phases, float modulation,
+                                                 float pan, bool stereo, engine_math::PanGainCache& pan_cache,
+                                                 SpanPlan& plan, std::size_t index)
+{
+    using Floats = typename Lanes::Floats;
+    const Floats own_sweep = Lanes::set(TAP_VOICINGS[0].own_sweep, TAP_VOICINGS[1].own_sweep,
+                                        TAP_VOICINGS[2].own_sweep, TAP_VOICINGS[3].own_sweep);
+    const Floats shared_sweep = Lanes::set(TAP_VOICINGS[0].shared_sweep, TAP_VOICINGS[1].shared_sweep,
+                                           TAP_VOICINGS[2].shared_sweep, TAP_VOICINGS[3].shared_sweep);
+    std::array<float, SINE_COUNT> s{};
+    for (std::size_t sine = 0; sine < SINE_COUNT; ++sine)
+        s[sine] = ChorusSweep::read(sine_table, phases[sine]);
+    const double phase = phases[0];
+    const Floats shared = Lanes::set(s[0], ChorusSweep::read(sine_table, phase + engine_math::HALF_PI),
+                                     ChorusSweep::read(sine_table, phase + engine_math::PI),
+                                     ChorusSweep::read(sine_table, phase + 3.0 * engine_math::HALF_PI));
+    const Floats weights = (own_sweep * Lanes::set(s[1], s[2], s[3], s[4]) + shared_sweep * shared
+                            + Lanes::broadcast(1.0f))
+                           * Lanes::broadcast(0.5f);
+
+    const float d = MODULATION_SCALE * modulation;
+    const float o = DEPTH_SCALE * d + DEPTH_FLOOR;
+    locate_taps<Lanes>(write_index, left_depth_span * o, weights, plan.left_taps[index]);
+    if (stereo)
+        locate_taps<Lanes>(write_index, right_depth_span * o, weights, plan.right_taps[index]);
+    // Mirrored: the pan's right gain feeds the left line back.
+    const engine_math::PanGains pan_gains = pan_cache.at(pan);
+    plan.left_feedback[index] = pan_gains.right;
+    plan.right_feedback[index] = pan_gains.left;
+    plan.amount[index] = d;
+    plan.mix[index] = std::min(2.0f * d, 1.0f);
+    plan.write_index[index] = write_index;
+}
+
+VELKORA_LANES_INLINE void qf_Chorus::advance_write_index()
+{
+    if (++write_index >= static_cast<int>(left_line.size()))
+        write_index = 0;
+}
+
+VELKORA_LANES_INLINE void qf_Chorus::note_writes(bool left_large, bool right_large, bool stereo)
+{
+    const auto follow = [](int& count, bool large)
+    {
+        if (large)
+            count = 0;
+        else if (count < std::numeric_limits<int>::max())
+            ++count;
+    };
+    follow(left_writes_since_large, left_large);
+    if (stereo)
+        follow(right_writes_since_large, right_large);
+}
+
+VELKORA_LANES_INLINE bool qf_Chorus::lines_bounded(bool stereo) const
+{
+    const auto length = static_cast<int>(left_line.size());
+    return left_writes_since_large >= length && (!stereo || right_writes_since_large >= length);
+}
+
+template <typename Lanes>
+VELKORA_LANES_INLINE float qf_Chorus::run_side(std::vector<float>& line, const TapReads& taps, int write_at,
+                                               float amount, float feedback, float mix, float in, bool& large)
+{
+    const float* entries = line.data();
+    const auto read = [&](std::size_t tap)
+    {
+        const float a = entries[taps.first[tap]];
+        return a + (entries[taps.second[tap]] - a) * taps.fraction[tap];
+    };
+    float wet = read(0) / TAP_VOICINGS[0].wet_divisor;
+    for (std::size_t tap = 1; tap < TAP_COUNT; ++tap)
+        wet += read(tap) / TAP_VOICINGS[tap].wet_divisor;
+    const float written = soft::clean(soft::softsum(in, feedback * wet * amount));
+    line[static_cast<std::size_t>(write_at)] = written;
+    large = std::abs(written) > BOUNDED_LINE;
+    return (1.0f - mix) * in + mix * wet;
+}
+
+template <typename Lanes>
 void qf_Chorus::process(const float* in_left, const float* in_right, float* out_left, float* out_right, int count)
 {
     const bool stereo = in_right != nullptr && out_right != nullptr;
     const float* modulation = data.modulation_smoothed.get_values();
     const float* pan = data.pan_smoothed.get_values();
-    const auto left_span = static_cast<float>(sample_rate / LEFT_DEPTH_HZ);
-    const auto right_span = static_cast<float>(sample_rate / RIGHT_DEPTH_HZ);
+    left_depth_span = static_cast<float>(sample_rate / LEFT_DEPTH_HZ);
+    right_depth_span = static_cast<float>(sample_rate / RIGHT_DEPTH_HZ);
     engine_math::PanGainCache pan_cache;
-    for (int i = 0; i < count; ++i)
+    SpanPlan plan;
+    // Unwritten for a while, the right line may hold anything a later stereo block reads.
+    if (!stereo)
+        right_writes_since_large = 0;
+    for (int from = 0; from < count; from += SPAN)
     {
-        std::array<float, SINE_COUNT> s{};
-        for (std::size_t index = 0; index < sines.size(); ++index)
-            s[index] = sines[index]->tick();
-        const double phase = sines[0]->get_phase();
-        const std::array<float, TAP_COUNT> shared{s[0], sine_table_at(sine_table, phase + engine_math::HALF_PI),
-                                                  sine_table_at(sine_table, phase + engine_math::PI),
-                                                  sine_table_at(sine_table, phase + 3.0 * engine_math::HALF_PI)};
-
-        const float d = MODULATION_SCALE * modulation[i];
-        const float o = DEPTH_SCALE * d + DEPTH_FLOOR;
-        std::array<float, TAP_COUNT> weights{};
-        for (std::size_t tap = 0; tap < TAP_COUNT; ++tap)
-            weights[tap] = (TAP_VOICINGS[tap].own_sweep * s[tap + 1] + TAP_VOICINGS[tap].shared_sweep * shared[tap]
-                            + 1.0f)
-                           * 0.5f;
-        // Mirrored: the pan's right gain feeds the left line back.
-        const engine_math::PanGains pan_gains = pan_cache.at(pan[i]);
-        const float mix = std::min(2.0f * d, 1.0f);
-
-        const auto side = [&](std::vector<float>& line, float depth, float pan_gain, float in) -> float
+        const int span = std::min(SPAN, count - from);
+        bool off = true;
+        for (int k = 0; k < span; ++k)
+            off = off && MODULATION_SCALE * modulation[from + k] == 0.0f;
+        if (off)
         {
-            float wet = read_tap(line, depth, weights[0]) / TAP_VOICINGS[0].wet_divisor;
-            for (std::size_t tap = 1; tap < TAP_COUNT; ++tap)
-                wet += read_tap(line, depth, weights[tap]) / TAP_VOICINGS[tap].wet_divisor;
-            line[static_cast<std::size_t>(write_index)] = soft::clean(soft::softsum(in, pan_gain * wet * d));
-            return (1.0f - mix) * in + mix * wet;
-        };
-        out_left[i] = side(left_line, left_span * o, pan_gains.right, in_left[i]);
-        if (stereo)
-            out_right[i] = side(right_line, right_span * o, pan_gains.left, in_right[i]);
-
-        if (++write_index >= static_cast<int>(left_line.size()))
-            write_index = 0;
+            run_switched_off<Lanes>(in_left + from, in_right != nullptr ? in_right + from : nullptr, out_left + from,
+                                    out_right != nullptr ? out_right + from : nullptr, span, modulation + from,
+                                    pan + from, pan_cache, plan);
+            continue;
+        }
+        for (int k = 0; k < span; ++k)
+        {
+            plan_sample<Lanes>(advance_sweeps(), modulation[from + k], pan[from + k], stereo, pan_cache, plan,
+                               static_cast<std::size_t>(k));
+            advance_write_index();
+        }
+        for (int k = 0; k < span; ++k)
+        {
+            const auto index = static_cast<std::size_t>(k);
+            const int i = from + k;
+            const int at = plan.write_index[index];
+            bool left_large = false;
+            bool right_large = false;
+            out_left[i] = run_side<Lanes>(left_line, plan.left_taps[index], at, plan.amount[index],
+                                          plan.left_feedback[index], plan.mix[index], in_left[i], left_large);
+            if (stereo)
+                out_right[i] = run_side<Lanes>(right_line, plan.right_taps[index], at, plan.amount[index],
+                                               plan.right_feedback[index], plan.mix[index], in_right[i],
+                                               right_large);
+            note_writes(left_large, right_large, stereo);
+        }
     }
 }
+
+// Switched off, the chorus gives in + 0 * wet and writes clean(in + 0 * wet),
+// which are in and clean(in) wherever wet is finite (no line entry beyond the
+// bound) and in is finite, within the bound and not a zero (whose sign the
+// wet's may change). Other samples take the taps as usual.
+template <typename Lanes>
+void qf_Chorus::run_switched_off(const float* in_left, const float* in_right, float* out_left, float* out_right,
+                                 int count, const float* modulation, const float* pan,
+                                 engine_math::PanGainCache& pan_cache, SpanPlan& plan)
+{
+    const bool stereo = in_right != nullptr && out_right != nullptr;
+    const auto plain = [](float in) { return in != 0.0f && std::abs(in) <= BOUNDED_LINE; };
+    for (int i = 0; i < count; ++i)
+    {
+        const std::array<double, SINE_COUNT> phases = advance_sweeps();
+        const auto at = static_cast<std::size_t>(write_index);
+        bool left_large = false;
+        bool right_large = false;
+        if (lines_bounded(stereo) && plain(in_left[i]) && (!stereo || plain(in_right[i])))
+        {
+            out_left[i] = in_left[i];
+            left_line[at] = soft::clean(in_left[i]);
+            if (stereo)
+            {
+                out_right[i] = in_right[i];
+                right_line[at] = soft::clean(in_right[i]);
+            }
+        }
+        else
+        {
+            plan_sample<Lanes>(phases, modulation[i], pan[i], stereo, pan_cache, plan, 0);
+            out_left[i] = run_side<Lanes>(left_line, plan.left_taps[0], write_index, plan.amount[0],
+                                          plan.left_feedback[0], plan.mix[0], in_left[i], left_large);
+            if (stereo)
+                out_right[i] = run_side<Lanes>(right_line, plan.right_taps[0], write_index, plan.amount[0],
+                                               plan.right_feedback[0], plan.mix[0], in_right[i], right_large);
+        }
+        note_writes(left_large, right_large, stereo);
+        advance_write_index();
+    }
+}
+
+template void qf_Chorus::process<simd::ScalarLanes>(const float*, const float*, float*, float*, int);
+#if VELKORA_SIMD_HAS_SSE2
+template void qf_Chorus::process<simd::Sse2Lanes>(const float*, const float*, float*, float*, int);
+#endif
 }  // namespace velkora

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "common/qf_SineWaveAutonom.h"
+#include "effects/ChorusSweep.h"
+
+#include "common/EngineMath.h"
+#include "common/SimdLanes.h"
 
 #include "parameters/RuntimeNotifyer.h"
 
 #include <array>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace velkora
@@ -14,6 +17,13 @@ class CHRData;
 
 // A four-tap modulated delay of about 12 ms whose taps are swept by five slow
 // sines; the wet signal feeds back into the line, panned between the sides.
+//
+// Where the taps read depends only on the sweeps, the modulation and the
+// write position, never on the signal: process finds it for a span first,
+// the four taps of a sample side by side in SIMD lanes, and then runs only
+// the reads and writes sample by sample (a tap may read the sample written
+// just before it). Switched off, it skips the taps wherever their result
+// provably leaves the output and the line unchanged.
 class qf_Chorus : public RuntimeListener
 {
 public:
@@ -21,6 +31,9 @@ public:
     static constexpr std::array<double, SINE_COUNT> SINE_HZ{0.4, 0.6, 0.55, 0.5, 0.45};
     // The line holds one period of this frequency.
     static constexpr double LINE_HZ = 82.41;
+    static constexpr int TAP_COUNT = SINE_COUNT - 1;
+    // The longest span whose tap positions are found ahead.
+    static constexpr int SPAN = 64;
 
     qf_Chorus(RuntimeNotifyer* notifyer, CHRData& data, const float* sine_table);
 
@@ -28,21 +41,73 @@ public:
     void on_runtime_changed() override;
 
     // count samples; the right side runs only when both right pointers are given.
+    template <typename Lanes = simd::DefaultLanes>
     void process(const float* in_left, const float* in_right, float* out_left, float* out_right, int count);
     void clear();
 
     int get_line_length() const { return static_cast<int>(left_line.size()); }
 
 private:
+    static_assert(TAP_COUNT == simd::WIDTH);
+    // Where the taps of one side read at one sample: each between two line entries.
+    struct TapReads
+    {
+        std::array<std::int32_t, TAP_COUNT> first;
+        std::array<std::int32_t, TAP_COUNT> second;
+        std::array<float, TAP_COUNT> fraction;
+    };
+    // A span's per-sample values that do not depend on the signal.
+    struct SpanPlan
+    {
+        std::array<TapReads, SPAN> left_taps;
+        std::array<TapReads, SPAN> right_taps;
+        std::array<float, SPAN> amount;
+        std::array<float, SPAN> mix;
+        std::array<float, SPAN> left_feedback;
+        std::array<float, SPAN> right_feedback;
+        std::array<int, SPAN> write_index;
+    };
+
     void resize();
-    float read_tap(const std::vector<float>& line, float depth, float weight) const;
+    std::array<double, SINE_COUNT> advance_sweeps();
+    // The plan of the sample at the write position, into plan's entry index.
+    template <typename Lanes>
+    void plan_sample(const std::array<double, SINE_COUNT>& phases, float modulation, float pan, bool stereo,
+                     engine_math::PanGainCache& pan_cache, SpanPlan& plan, std::size_t index);
+    template <typename Lanes>
+    void run_switched_off(const float* in_left, const float* in_right, float* out_left, float* out_right, int count,
+                          const float* modulation, const float* pan, engine_math::PanGainCache& pan_cache,
+                          SpanPlan& plan);
+    void advance_write_index();
+    // Follows whether the lines may hold an entry beyond the bound within which
+    // the switched-off chorus passes its input.
+    void note_writes(bool left_large, bool right_large, bool stereo);
+    bool lines_bounded(bool stereo) const;
+    template <typename Lanes>
+    void locate_taps(int at, float depth, typename Lanes::Floats weights, TapReads& taps) const;
+    void locate_tap(int at, float depth, float weight, TapReads& taps, std::size_t tap) const;
+    template <typename Lanes>
+    // One side's reads and write; large tells whether the write went beyond the bound.
+    static float run_side(std::vector<float>& line, const TapReads& taps, int write_at, float amount, float feedback,
+                          float mix, float in, bool& large);
 
     CHRData& data;
     const float* sine_table;
-    std::array<std::unique_ptr<qf_SineWaveAutonom>, SINE_COUNT> sines;
+    std::array<ChorusSweep, SINE_COUNT> sweeps;
     std::vector<float> left_line;
     std::vector<float> right_line;
     int write_index = 0;
+    // The sweeps' reach in samples at full depth, set per block.
+    float left_depth_span = 0.0f;
+    float right_depth_span = 0.0f;
+    // Consecutive line writes since the last beyond the bound: after a line
+    // length of them, no entry is.
+    int left_writes_since_large = 0;
+    int right_writes_since_large = 0;
     double sized_rate = 0.0;
 };
+extern template void qf_Chorus::process<simd::ScalarLanes>(const float*, const float*, float*, float*, int);
+#if VELKORA_SIMD_HAS_SSE2
+extern template void qf_Chorus::process<simd::Sse2Lanes>(const float*, const float*, float*, float*, int);
+#endif
 }  // namespace velkora

@@ -96,14 +96,22 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
                                   reverb_data.width_smoothed.get_values(),    reverb_data.pan_smoothed.get_values(),
                                   synth_data.effect_bypass_smoothed.get_values(), synth_data.volume_smoothed.get_values()};
     const bool stopping_output = stop.active && stop.scope == StopScope::whole_output;
-    for (int i = 0; i < count; ++i)
+    // The reverbs run a span ahead of the mix: they read only the echo's output.
+    for (int from = 0; from < count; from += REVERB_SPAN)
     {
-        update_reverbs(controls, i);
-        count_silence(mix_reverb(controls, i, stereo, left, right, dry_left, dry_right));
-        const float v = advance_output_gain(controls, i, stopping_output);
-        left[i] = limit(v * left[i]);
-        if (stereo)
-            right[i] = limit(v * right[i]);
+        const int span = std::min(REVERB_SPAN, count - from);
+        ReverbSpan reverb;
+        run_reverbs(controls, from, span, stereo, left, right, reverb);
+        for (int k = 0; k < span; ++k)
+        {
+            const int i = from + k;
+            count_silence(mix_reverb(controls, i, stereo, left, right, dry_left, dry_right, reverb.left[k],
+                                     stereo ? reverb.right[k] : 0.0f));
+            const float v = advance_output_gain(controls, i, stopping_output);
+            left[i] = limit(v * left[i]);
+            if (stereo)
+                right[i] = limit(v * right[i]);
+        }
     }
     if (meter_feed != nullptr)
         meter_feed->feed_output_meter(left, count);
@@ -130,27 +138,45 @@ void qf_Delay::apply_amp_envelope_and_velocity(const float* velocity, float* dry
     }
 }
 
-void qf_Delay::update_reverbs(const OutputControls& controls, int i)
+// The coefficients update would set before each sample, one set for both
+// sides; the reverbs themselves take the last at the span's end.
+void qf_Delay::run_reverbs(const OutputControls& controls, int from, int span, bool stereo, const float* left,
+                           const float* right, ReverbSpan& out)
 {
-    const float dry = 1.0f - controls.dry_wet[i];
-    if (controls.room[i] != reverb_room || dry != reverb_dry || controls.width[i] != reverb_width)
+    qf_Reverb::Coefficients current = reverbs[0]->get_coefficients();
+    bool changed = false;
+    for (int k = 0; k < span; ++k)
     {
-        reverb_room = controls.room[i];
-        reverb_dry = dry;
-        reverb_width = controls.width[i];
+        const int i = from + k;
+        const float dry = 1.0f - controls.dry_wet[i];
+        if (controls.room[i] != reverb_room || dry != reverb_dry || controls.width[i] != reverb_width)
+        {
+            reverb_room = controls.room[i];
+            reverb_dry = dry;
+            reverb_width = controls.width[i];
+            current = qf_Reverb::coefficients_for(reverb_room, reverb_dry, reverb_width);
+            changed = true;
+        }
+        out.feedback[k] = current.feedback;
+        out.wet1[k] = current.wet1;
+        out.wet2[k] = current.wet2;
+        out.dry[k] = current.dry;
+    }
+    const qf_Reverb::Controls reverb_controls{out.feedback.data(), out.wet1.data(), out.wet2.data(), out.dry.data()};
+    reverbs[0]->process(left + from, out.left.data(), span, reverb_controls);
+    if (stereo)
+        reverbs[1]->process(right + from, out.right.data(), span, reverb_controls);
+    if (changed)
         for (auto& reverb : reverbs)
             reverb->update(reverb_room, reverb_dry, reverb_width);
-    }
 }
 
 bool qf_Delay::mix_reverb(const OutputControls& controls, int i, bool stereo, float* left, float* right,
-                          const float* dry_left, const float* dry_right)
+                          const float* dry_left, const float* dry_right, float reverb_left, float reverb_right)
 {
     const float m = controls.effect_mix[i];
     if (stereo)
     {
-        const float reverb_left = reverbs[0]->tick(left[i]);
-        const float reverb_right = reverbs[1]->tick(right[i]);
         // Mirrored: the pan's right gain is the left side's reverb share.
         const engine_math::PanGains gains = reverb_pan_gains.at(controls.reverb_pan[i]);
         const float sl = gains.right;
@@ -160,7 +186,6 @@ bool qf_Delay::mix_reverb(const OutputControls& controls, int i, bool stereo, fl
         return gate_silence(left[i]) & gate_silence(right[i]);
     }
     // The effect mix scales the reverb too, so that a mix of 0 is the dry signal.
-    const float reverb_left = reverbs[0]->tick(left[i]);
     left[i] = soft::softsum(m * (left[i] + reverb_left), (1.0f - m) * dry_left[i]);
     return gate_silence(left[i]);
 }

@@ -112,12 +112,25 @@ private:
         const float* volume;
     };
 
+    // The reverbs' per-sample coefficients and outputs for a span of the block.
+    static constexpr int REVERB_SPAN = qf_Reverb::MAX_SPAN;
+    struct ReverbSpan
+    {
+        std::array<float, REVERB_SPAN> feedback;
+        std::array<float, REVERB_SPAN> wet1;
+        std::array<float, REVERB_SPAN> wet2;
+        std::array<float, REVERB_SPAN> dry;
+        std::array<float, REVERB_SPAN> left;
+        std::array<float, REVERB_SPAN> right;
+    };
+
     // The steps of process, in order.
     void apply_amp_envelope_and_velocity(const float* velocity, float* dry_left, float* dry_right, int count);
-    void update_reverbs(const OutputControls& controls, int i);
+    void run_reverbs(const OutputControls& controls, int from, int span, bool stereo, const float* left,
+                     const float* right, ReverbSpan& out);
     // Mixes reverb, echo and dry signal at sample i; answers whether the result is silent.
     bool mix_reverb(const OutputControls& controls, int i, bool stereo, float* left, float* right,
-                    const float* dry_left, const float* dry_right);
+                    const float* dry_left, const float* dry_right, float reverb_left, float reverb_right);
     void count_silence(bool silent);
     float advance_output_gain(const OutputControls& controls, int i, bool stopping_output);
     // Onto the outputs there are: mono copied to both, stereo folded onto a single one.

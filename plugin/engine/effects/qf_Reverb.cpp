@@ -14,13 +14,27 @@ constexpr float ROOM_SCALE = 0.28f;
 constexpr float ROOM_OFFSET = 0.7f;
 // Adding and removing this rounds denormal-sized values in the buffers to zero.
 constexpr float DENORMAL_GUARD = 0.1f;
+// The settings before the first update.
+constexpr float INITIAL_DRY = 0.4f;
+constexpr float INITIAL_WET = 0.33f;
+constexpr float INITIAL_WIDTH = 1.0f;
+constexpr float INITIAL_FEEDBACK = 0.84f;
 
 float guarded(float x) { return (x + DENORMAL_GUARD) - DENORMAL_GUARD; }
 
-void advance(int& position, std::size_t size)
+// Runs step(line, k0, run) over the count positions from position on, split where the line wraps.
+template <typename Step> void over_line(std::vector<float>& line, int& position, int count, Step step)
 {
-    if (++position >= static_cast<int>(size))
-        position = 0;
+    const int size = static_cast<int>(line.size());
+    for (int done = 0; done < count;)
+    {
+        const int run = std::min(count - done, size - position);
+        step(line.data() + position, done, run);
+        done += run;
+        position += run;
+        if (position >= size)
+            position = 0;
+    }
 }
 }  // namespace
 
@@ -28,8 +42,10 @@ qf_Reverb::qf_Reverb(RuntimeNotifyer* runtime_notifyer, int channel_index)
     : RuntimeListener(runtime_notifyer)
     , index(channel_index)
 {
-    wet1 = (width + 1.0f) * wet * WET_SCALE;
-    wet2 = (1.0f - width) * wet * WET_SCALE;
+    coefficients.dry = INITIAL_DRY;
+    coefficients.wet1 = (INITIAL_WIDTH + 1.0f) * INITIAL_WET * WET_SCALE;
+    coefficients.wet2 = (1.0f - INITIAL_WIDTH) * INITIAL_WET * WET_SCALE;
+    coefficients.feedback = INITIAL_FEEDBACK;
     resize();
 }
 
@@ -62,43 +78,113 @@ void qf_Reverb::clear()
         std::fill(all_pass.begin(), all_pass.end(), 0.0f);
 }
 
+qf_Reverb::Coefficients qf_Reverb::coefficients_for(float room, float dry, float width)
+{
+    const float wet = 1.0f - dry;
+    return {dry, (width + 1.0f) * wet * WET_SCALE, (1.0f - width) * wet * WET_SCALE, room * ROOM_SCALE + ROOM_OFFSET};
+}
+
 void qf_Reverb::update(float new_room, float new_dry, float new_width)
 {
-    room = new_room;
-    dry = new_dry;
-    wet = 1.0f - new_dry;
-    width = new_width;
-    wet1 = (width + 1.0f) * wet * WET_SCALE;
-    wet2 = (1.0f - width) * wet * WET_SCALE;
-    feedback = room * ROOM_SCALE + ROOM_OFFSET;
+    coefficients = coefficients_for(new_room, new_dry, new_width);
 }
 
 float qf_Reverb::tick(float x)
 {
-    // Combs and all-passes would keep a non-finite input for good.
-    if (!std::isfinite(x))
-        x = 0.0f;
-    const float input = x * INPUT_GAIN;
-    float sum = 0.0f;
-    for (std::size_t comb = 0; comb < combs.size(); ++comb)
-    {
-        auto& buffer = combs[comb];
-        int& position = comb_positions[comb];
-        const float out = buffer[static_cast<std::size_t>(position)];
-        buffer[static_cast<std::size_t>(position)] = guarded(out * feedback + input);
-        advance(position, buffer.size());
-        sum += out;
-    }
-    float a = sum;
-    for (std::size_t all_pass = 0; all_pass < all_passes.size(); ++all_pass)
-    {
-        auto& buffer = all_passes[all_pass];
-        int& position = all_pass_positions[all_pass];
-        const float b = buffer[static_cast<std::size_t>(position)];
-        buffer[static_cast<std::size_t>(position)] = guarded(b * ALL_PASS_FEEDBACK + a);
-        a = b - a;
-        advance(position, buffer.size());
-    }
-    return a * wet2 + a * wet1 + x * dry;
+    const Controls controls{&coefficients.feedback, &coefficients.wet1, &coefficients.wet2, &coefficients.dry};
+    float out = 0.0f;
+    process_span<simd::ScalarLanes>(&x, &out, 1, controls);
+    return out;
 }
+
+template <typename Lanes> void qf_Reverb::process(const float* in, float* out, int count, const Controls& controls)
+{
+    for (int done = 0; done < count;)
+    {
+        const int span = std::min(count - done, MAX_SPAN);
+        const Controls at{controls.feedback + done, controls.wet1 + done, controls.wet2 + done, controls.dry + done};
+        process_span<Lanes>(in + done, out + done, span, at);
+        done += span;
+    }
+}
+
+// A vector of four never crosses a line's end, so its entries are distinct.
+template <typename Lanes>
+void qf_Reverb::process_span(const float* in, float* out, int count, const Controls& controls)
+{
+    using Floats = typename Lanes::Floats;
+    constexpr int width = simd::WIDTH;
+    float x[MAX_SPAN];
+    float input[MAX_SPAN];
+    float a[MAX_SPAN];
+    for (int k = 0; k < count; ++k)
+    {
+        // Combs and all-passes would keep a non-finite input for good.
+        x[k] = std::isfinite(in[k]) ? in[k] : 0.0f;
+        input[k] = x[k] * INPUT_GAIN;
+        a[k] = 0.0f;
+    }
+    const Floats guard = Lanes::broadcast(DENORMAL_GUARD);
+
+    // The combs' outputs summed in comb order, as one sample at a time does.
+    for (std::size_t comb = 0; comb < combs.size(); ++comb)
+        over_line(combs[comb], comb_positions[comb], count,
+                  [&](float* line, int from, int run)
+                  {
+                      const float* feedback = controls.feedback + from;
+                      const float* fed = input + from;
+                      float* sum = a + from;
+                      int k = 0;
+                      for (; k + width <= run; k += width)
+                      {
+                          const Floats o = Lanes::load(line + k);
+                          Lanes::store(line + k,
+                                       ((o * Lanes::load(feedback + k) + Lanes::load(fed + k)) + guard) - guard);
+                          Lanes::store(sum + k, Lanes::load(sum + k) + o);
+                      }
+                      for (; k < run; ++k)
+                      {
+                          const float o = line[k];
+                          line[k] = guarded(o * feedback[k] + fed[k]);
+                          sum[k] += o;
+                      }
+                  });
+
+    const Floats all_pass_feedback = Lanes::broadcast(ALL_PASS_FEEDBACK);
+    for (std::size_t all_pass = 0; all_pass < all_passes.size(); ++all_pass)
+        over_line(all_passes[all_pass], all_pass_positions[all_pass], count,
+                  [&](float* line, int from, int run)
+                  {
+                      float* signal = a + from;
+                      int k = 0;
+                      for (; k + width <= run; k += width)
+                      {
+                          const Floats b = Lanes::load(line + k);
+                          const Floats s = Lanes::load(signal + k);
+                          Lanes::store(line + k, ((b * all_pass_feedback + s) + guard) - guard);
+                          Lanes::store(signal + k, b - s);
+                      }
+                      for (; k < run; ++k)
+                      {
+                          const float b = line[k];
+                          line[k] = guarded(b * ALL_PASS_FEEDBACK + signal[k]);
+                          signal[k] = b - signal[k];
+                      }
+                  });
+
+    int k = 0;
+    for (; k + width <= count; k += width)
+    {
+        const Floats s = Lanes::load(a + k);
+        Lanes::store(out + k, s * Lanes::load(controls.wet2 + k) + s * Lanes::load(controls.wet1 + k)
+                                  + Lanes::load(x + k) * Lanes::load(controls.dry + k));
+    }
+    for (; k < count; ++k)
+        out[k] = a[k] * controls.wet2[k] + a[k] * controls.wet1[k] + x[k] * controls.dry[k];
+}
+
+template void qf_Reverb::process<simd::ScalarLanes>(const float*, float*, int, const Controls&);
+#if VELKORA_SIMD_HAS_SSE2
+template void qf_Reverb::process<simd::Sse2Lanes>(const float*, float*, int, const Controls&);
+#endif
 }  // namespace velkora

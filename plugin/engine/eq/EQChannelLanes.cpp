@@ -1,7 +1,7 @@
 #include "eq/EQChannelLanes.h"
 
 #include "common/EngineMath.h"
-#include "common/LaneArctangent.h"
+#include "common/LaneShaping.h"
 #include "common/SoftShaping.h"
 
 #include "filters/AnalogFilter.h"
@@ -26,7 +26,6 @@ constexpr float BAND_GAIN = 4.0f;
 constexpr float DRIVE_STEEPNESS = 10.0f;
 constexpr float DRIVE_GAIN = 0.7f;
 constexpr float CUBIC_CLIP_DIVISOR = 6.0f;
-constexpr float SOFTCLIP_KNEE = 1.0f;
 // juce::IIRFilter snaps its output to zero within this on x86 (JUCE_SNAP_TO_ZERO), NaN included.
 constexpr float BIQUAD_SNAP = 1.0e-8f;
 #if JUCE_INTEL
@@ -48,90 +47,6 @@ juce::IIRCoefficients butterworth_high_pass(double rate, double hz)
     const double c = 1.0 / (1.0 + SQRT_TWO * n + n * n);
     return juce::IIRCoefficients(c, -2.0 * c, c, 1.0, 2.0 * c * (n * n - 1.0), c * (1.0 - SQRT_TWO * n + n * n));
 }
-
-// The lane forms of soft::flush, soft::clean, std::isfinite and soft::softsum.
-template <typename Lanes> struct LaneShaping
-{
-    using Floats = typename Lanes::Floats;
-    using Mask = typename Lanes::Mask;
-
-    static Floats flush(Floats x) { return zero_where(abs(x) < Lanes::broadcast(soft::FLUSH_THRESHOLD), x); }
-
-    static Mask finite(Floats x) { return abs(x) <= Lanes::broadcast(std::numeric_limits<float>::max()); }
-
-    static Floats clean(Floats x)
-    {
-        const Floats magnitude = abs(x);
-        const Mask kept = (magnitude >= Lanes::broadcast(soft::FLUSH_THRESHOLD))
-                          & (magnitude <= Lanes::broadcast(std::numeric_limits<float>::max()));
-        return zero_where(~kept, x);
-    }
-
-    static Floats softsum(Floats a, Floats b)
-    {
-        const Floats zero = Lanes::broadcast(0.0f);
-        const Floats sum = a + b;
-        const Floats product = a * b;
-        return select((a > zero) & (b > zero), sum - product, select((a < zero) & (b < zero), sum + product, sum));
-    }
-
-    // Within ±1 (and for NaN) the soft clip returns its input; beyond, the
-    // arctangent knee is rare enough to take lane by lane.
-    static Floats softclip(Floats x)
-    {
-        const Mask beyond = (x > Lanes::broadcast(SOFTCLIP_KNEE)) | (x < Lanes::broadcast(-SOFTCLIP_KNEE));
-        if (bits(beyond) == 0) [[likely]]
-            return x;
-        return knee(x);
-    }
-
-    // soft::atan_scaled: where every lane's amount or argument is zero the
-    // result is a zero of the argument's sign times gain and amount, without
-    // the arctangent.
-    static Floats atan_scaled(Floats x, float gain, Floats amount)
-    {
-        // atan(±0) is ±0, which the shortcut gives too.
-        const Floats zero = Lanes::broadcast(0.0f);
-        const Mask skipped = ((amount == zero) | (x == zero)) & (x == x);
-        if (bits(skipped) == ALL_LANES)
-            return signed_zero(x) * Lanes::broadcast(gain) * amount;
-        return LaneArctangent<Lanes>::atan_scaled(x, gain, amount);
-    }
-
-    [[gnu::noinline]] static Floats knee(Floats x)
-    {
-        alignas(16) float values[simd::WIDTH];
-        Lanes::store(values, x);
-        for (float& value : values)
-            value = soft::softclip(value);
-        return Lanes::load(values);
-    }
-};
-
-// Four rows of four lanes turned into four columns.
-template <typename Lanes>
-VELKORA_LANES_INLINE void transpose(typename Lanes::Floats& a, typename Lanes::Floats& b, typename Lanes::Floats& c,
-                                    typename Lanes::Floats& d)
-{
-    alignas(16) float rows[simd::WIDTH][simd::WIDTH];
-    Lanes::store(rows[0], a);
-    Lanes::store(rows[1], b);
-    Lanes::store(rows[2], c);
-    Lanes::store(rows[3], d);
-    a = Lanes::set(rows[0][0], rows[1][0], rows[2][0], rows[3][0]);
-    b = Lanes::set(rows[0][1], rows[1][1], rows[2][1], rows[3][1]);
-    c = Lanes::set(rows[0][2], rows[1][2], rows[2][2], rows[3][2]);
-    d = Lanes::set(rows[0][3], rows[1][3], rows[2][3], rows[3][3]);
-}
-
-#if VELKORA_SIMD_HAS_SSE2
-template <>
-VELKORA_LANES_INLINE void transpose<simd::Sse2Lanes>(simd::Sse2Lanes::Floats& a, simd::Sse2Lanes::Floats& b,
-                                                     simd::Sse2Lanes::Floats& c, simd::Sse2Lanes::Floats& d)
-{
-    _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
-}
-#endif
 }  // namespace
 
 template <typename Lanes>
@@ -374,7 +289,7 @@ public:
             Floats* quarter = columns + half;
             for (int j = 0; j < simd::WIDTH; ++j)
                 quarter[j] = Lanes::load(bands[j] + half);
-            transpose<Lanes>(quarter[0], quarter[1], quarter[2], quarter[3]);
+            simd::transpose<Lanes>(quarter[0], quarter[1], quarter[2], quarter[3]);
         }
         const auto band = [&columns](int b) { return columns[b]; };
         const Floats dry = Lanes::load(x + i);
@@ -437,8 +352,8 @@ public:
             high[band - simd::WIDTH] = band < BAND_COUNT
                                            ? Lanes::load(controls.levels[static_cast<std::size_t>(band)] + i)
                                            : Lanes::broadcast(0.0f);
-        transpose<Lanes>(low[0], low[1], low[2], low[3]);
-        transpose<Lanes>(high[0], high[1], high[2], high[3]);
+        simd::transpose<Lanes>(low[0], low[1], low[2], low[3]);
+        simd::transpose<Lanes>(high[0], high[1], high[2], high[3]);
     }
 
     // The same for the one sample i.

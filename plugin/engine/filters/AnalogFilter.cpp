@@ -53,8 +53,10 @@ void AnalogFilter::update(float cutoff, float q)
     recompute = false;
     last_cutoff = cutoff;
     last_resonance = q;
-    set_coefficients(cutoff_to_hz(cutoff), std::max(MIN_RESONANCE, q * MAX_RESONANCE));
+    set_coefficients(cutoff_to_hz(cutoff), resonance_for(q));
 }
+
+float AnalogFilter::resonance_for(float q) { return std::max(MIN_RESONANCE, q * MAX_RESONANCE); }
 
 void AnalogFilter::update_hz(float hz, float q)
 {

@@ -4,6 +4,8 @@
 
 namespace velkora
 {
+template <typename Lanes> class LadderLanes;
+
 // A four-pole ladder core with empirical cutoff tuning, a rational resonance
 // scaling and a cubic soft clip in the last pole.
 class AnalogFilter : public RuntimeListener
@@ -32,6 +34,8 @@ public:
     // Maps the 0..1 cutoff parameter exponentially onto 35..22000 Hz.
     static float cutoff_to_hz(float cutoff);
     static Tuning tuning_for(float hz, double rate);
+    // The resonance a 0..1 parameter sets: just below one at most, never zero.
+    static float resonance_for(float q);
     static float feedback_for(const Tuning& tuning, float q)
     {
         return q * tuning.pade_numerator / tuning.pade_denominator;
@@ -52,6 +56,10 @@ public:
     int get_recoveries() const { return recoveries; }
 
 private:
+    // Runs the ladders of a stage's lanes side by side; it takes the state
+    // from here and gives it back after each block.
+    template <typename Lanes> friend class LadderLanes;
+
     void set_coefficients(float hz, float q);
     bool is_silent(float x);
     // The four poles on the feedback-corrected input; leaves y4 in state.

@@ -77,6 +77,37 @@ float FilterPair::high_pass(float x) { return a.tick_high_pass(x); }
 
 float FilterPair::band_pass(float x) { return BAND_PASS_GAIN * a.tick_low_pass(b.tick_high_pass(x)); }
 
+void FilterPair::run(const float* input, float* out, const float* cutoff, const float* resonance,
+                     const float* distortion, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float amount = distortion[i];
+        const float g = soft::drive(input[i], amount);
+        float v = g;
+        switch (type)
+        {
+        case LOW_PASS:
+            update(cutoff[i], resonance[i]);
+            v = crossfade(g, low_pass(g));
+            break;
+        case HIGH_PASS:
+        {
+            update(cutoff[i], resonance[i]);
+            const float h = soft::softclip(g);
+            v = crossfade(h, high_pass(h));
+            break;
+        }
+        case BAND_PASS:
+            update(cutoff[i], resonance[i]);
+            v = crossfade(g, band_pass(g));
+            break;
+        default: v = crossfade(g, g); break;
+        }
+        out[i] = soft::flush(soft::drive(v, amount));
+    }
+}
+
 float FilterPair::crossfade(float input, float new_out)
 {
     if (countdown < 1)

@@ -25,6 +25,8 @@ public:
     void set_type(int type);
     int get_type() const { return type; }
     int get_crossfade_countdown() const { return countdown; }
+    // How often either ladder cleared a non-finite state.
+    int get_recoveries() const { return a.get_recoveries() + b.get_recoveries(); }
 
     void update(float cutoff, float resonance);
     // Silences both ladders and the old pair; the type and any fade stay.
@@ -40,7 +42,14 @@ public:
 
     static int crossfade_length(double rate);
 
+    // One lane of a stage, sample by sample: drive, the routine of the type
+    // with any crossfade, drive again; count samples of input into out.
+    void run(const float* input, float* out, const float* cutoff, const float* resonance,
+             const float* distortion, int count);
+
 private:
+    template <typename Lanes> friend class LadderLanes;
+
     void copy_from(const FilterPair& other);
 
     AnalogFilter a;

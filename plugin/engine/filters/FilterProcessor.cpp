@@ -1,8 +1,10 @@
 #include "filters/FilterProcessor.h"
 
 #include "common/EngineBuffers.h"
-#include "common/EngineMath.h"
 #include "common/SoftShaping.h"
+
+#include "filters/LadderLanes.h"
+#include "filters/StageOutputLanes.h"
 
 #include "modulators/ENV.h"
 
@@ -19,10 +21,6 @@ namespace
 constexpr int FIRST_TYPE = 1;
 constexpr int LAST_TYPE = 7;
 constexpr int HIGH_PASS_SETTING = 2;
-constexpr float STAGE_DRIVE_STEEPNESS = 10.0f;
-constexpr float STAGE_DRIVE_GAIN = soft::INV_PI * 1.5f * 1.5f;
-constexpr float MIX_DRIVE_STEEPNESS = 10.0f;
-constexpr float MIX_DRIVE_GAIN = soft::INV_PI * 1.5f * 1.33f;
 
 // Maps the stored type setting onto the routine that plays it; 6 and 7 sound as low pass.
 int routine_for(int setting)
@@ -71,19 +69,11 @@ void FilterProcessor::process(int count)
     apply_modulation(count);
 
     const int type = routine_for(static_cast<int>(std::floor(data.filter_type.get_value())));
-    if (index == LAST_STAGE)
-    {
-        prepare_input(0, count);
-        run_lane(0, type, count);
-    }
-    else
-    {
-        for (int lane = 0; lane < LANE_COUNT; ++lane)
-        {
-            prepare_input(lane, count);
-            run_lane(lane, type, count);
-        }
-    }
+    // The last stage sums its three inputs into its one lane.
+    const int lanes = index == LAST_STAGE ? 1 : LANE_COUNT;
+    for (int lane = 0; lane < lanes; ++lane)
+        prepare_input(lane, count);
+    run_lanes(lanes, type, count);
     write_stage_output(count);
     // The voice's oscilloscope taps read this stage's modulation source and
     // left output from here, so the last stage's mix must not overwrite them.
@@ -165,65 +155,36 @@ void FilterProcessor::prepare_input(int lane, int count)
         input[i] = soft::softsum(soft::softsum(input[i], second[i]), third[i]);
 }
 
-void FilterProcessor::run_lane(int lane, int type, int count)
+void FilterProcessor::run_lanes(int lanes, int type, int count)
 {
-    FilterPair& pair = *pairs[static_cast<std::size_t>(lane)];
-    pair.set_type(type);
-    const float* input = buffers.read(EngineBuffers::LANE_INPUTS, lane_channel(index, lane));
-    float* out = buffers.write(EngineBuffers::LANE_OUTPUTS, lane_channel(index, lane));
-    const float* cutoff = data.cutoff_smoothed.get_values();
-    const float* resonance = data.resonance_smoothed.get_values();
-    const float* distortion = data.distortion_smoothed.get_values();
-    for (int i = 0; i < count; ++i)
+    StageLaneSignals signals;
+    std::array<FilterPair*, LANE_COUNT> lane_pairs{};
+    for (int lane = 0; lane < LANE_COUNT; ++lane)
     {
-        const float a = distortion[i];
-        const float g = soft::drive(input[i], a);
-        float v = g;
-        switch (type)
-        {
-        case FilterPair::LOW_PASS:
-            pair.update(cutoff[i], resonance[i]);
-            v = pair.crossfade(g, pair.low_pass(g));
-            break;
-        case FilterPair::HIGH_PASS:
-        {
-            pair.update(cutoff[i], resonance[i]);
-            const float h = soft::softclip(g);
-            v = pair.crossfade(h, pair.high_pass(h));
-            break;
-        }
-        case FilterPair::BAND_PASS:
-            pair.update(cutoff[i], resonance[i]);
-            v = pair.crossfade(g, pair.band_pass(g));
-            break;
-        default: v = pair.crossfade(g, g); break;
-        }
-        out[i] = soft::flush(soft::drive(v, a));
+        const auto l = static_cast<std::size_t>(lane);
+        lane_pairs[l] = pairs[l].get();
+        signals.inputs[l] = buffers.read(EngineBuffers::LANE_INPUTS, lane_channel(index, lane));
+        signals.outputs[l] = buffers.write(EngineBuffers::LANE_OUTPUTS, lane_channel(index, lane));
     }
+    signals.cutoff = data.cutoff_smoothed.get_values();
+    signals.resonance = data.resonance_smoothed.get_values();
+    signals.distortion = data.distortion_smoothed.get_values();
+    LadderLanes<simd::DefaultLanes>::run(lane_pairs, lanes, type, signals, count);
 }
 
 void FilterProcessor::write_stage_output(int count)
 {
-    const float* output = data.output_smoothed.get_values();
-    const float* distortion = data.distortion_smoothed.get_values();
-    const float* pan = data.pan_smoothed.get_values();
-    const float* lane0 = buffers.read(EngineBuffers::LANE_OUTPUTS, lane_channel(index, 0));
-    const float* lane1 = buffers.read(EngineBuffers::LANE_OUTPUTS, lane_channel(index, 1));
-    const float* lane2 = buffers.read(EngineBuffers::LANE_OUTPUTS, lane_channel(index, 2));
-    float* left = buffers.write(EngineBuffers::FILTER_STAGE_OUTPUTS, index);
-    float* right = buffers.write(EngineBuffers::FILTER_STAGE_OUTPUTS, index + LANE_COUNT);
-    engine_math::PanGainCache pan_gains;
-    for (int i = 0; i < count; ++i)
-    {
-        const float sum = index == LAST_STAGE ? lane0[i] : soft::softsum(soft::softsum(lane0[i], lane1[i]), lane2[i]);
-        const float d = sum * output[i];
-        const float a = distortion[i];
-        const float out =
-            soft::softsum(2.0f * d * (1.0f - a), soft::atan_scaled(STAGE_DRIVE_STEEPNESS * d, STAGE_DRIVE_GAIN, a));
-        const engine_math::PanGains gains = pan_gains.at(pan[i]);
-        right[i] = soft::flush(gains.right * out);
-        left[i] = soft::flush(gains.left * out);
-    }
+    StageOutputSignals signals;
+    for (int lane = 0; lane < LANE_COUNT; ++lane)
+        signals.lanes[static_cast<std::size_t>(lane)] =
+            buffers.read(EngineBuffers::LANE_OUTPUTS, lane_channel(index, lane));
+    signals.lane_count = index == LAST_STAGE ? 1 : LANE_COUNT;
+    signals.output = data.output_smoothed.get_values();
+    signals.distortion = data.distortion_smoothed.get_values();
+    signals.pan = data.pan_smoothed.get_values();
+    signals.left = buffers.write(EngineBuffers::FILTER_STAGE_OUTPUTS, index);
+    signals.right = buffers.write(EngineBuffers::FILTER_STAGE_OUTPUTS, index + LANE_COUNT);
+    StageOutputLanes<simd::DefaultLanes>::write_stage_output(signals, count);
 }
 
 void FilterProcessor::write_filter_mix(int count)
@@ -235,17 +196,12 @@ void FilterProcessor::write_filter_mix(int count)
     for (int side = 0; side < sides; ++side)
     {
         const int offset = side * LANE_COUNT;
-        const float* o0 = buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset);
-        const float* o1 = buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset + 1);
-        const float* o2 = buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset + 2);
-        float* mix = buffers.write(EngineBuffers::FILTER_MIX, side);
-        for (int i = 0; i < count; ++i)
-        {
-            const float n = bypass[i] * distortion[i];
-            const float plain = o0[i] + o1[i] + o2[i];
-            const float soft_sum = soft::softsum(soft::softsum(o0[i], o1[i]), o2[i]);
-            mix[i] = soft::flush(soft::atan_scaled(MIX_DRIVE_STEEPNESS * plain, MIX_DRIVE_GAIN, n) + (1.0f - n) * soft_sum);
-        }
+        const std::array<const float*, LANE_COUNT> stages{
+            buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset),
+            buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset + 1),
+            buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset + 2)};
+        StageOutputLanes<simd::DefaultLanes>::write_filter_mix(stages, bypass, distortion,
+                                                               buffers.write(EngineBuffers::FILTER_MIX, side), count);
     }
     if (!stereo)
         std::fill_n(buffers.write(EngineBuffers::FILTER_MIX, 1), count, 0.0f);

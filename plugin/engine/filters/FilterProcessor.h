@@ -49,7 +49,8 @@ private:
     // The lane's input level, enveloped unless the lane holds its level.
     const float* prepare_level(int lane, int count);
     void prepare_input(int lane, int count);
-    void run_lane(int lane, int type, int count);
+    // Runs the first lanes of the stage (all three, or the last stage's one), their ladders side by side.
+    void run_lanes(int lanes, int type, int count);
     void write_stage_output(int count);
     void write_filter_mix(int count);
 

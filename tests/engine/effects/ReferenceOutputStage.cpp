@@ -1,0 +1,243 @@
+#include "ReferenceOutputStage.h"
+
+#include "common/EngineBuffers.h"
+#include "common/EngineMath.h"
+#include "common/OutputFade.h"
+#include "common/RuntimeInfo.h"
+#include "common/SoftShaping.h"
+
+#include "modulators/ENV.h"
+
+#include "data/CHRData.h"
+#include "data/VERBData.h"
+#include "data/VelkoraSynthData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velkora
+{
+namespace
+{
+constexpr int VELOCITY_WINDOW_MS = 30;
+constexpr float OUTPUT_GAIN = 2.0f;
+
+float limit(float x)
+{
+    constexpr float knee = ReferenceOutputStage::LIMITER_KNEE;
+    if (x > knee)
+        x = knee + std::atan(x - knee) * soft::INV_PI * soft::KNEE_GAIN;
+    else if (x < -knee)
+        x = -knee + std::atan(x + knee) * soft::INV_PI * soft::KNEE_GAIN;
+    return std::clamp(x, -1.0f, 1.0f);
+}
+
+// Zeroes what counts as silence; answers whether it was silent.
+bool gate_silence(float& x)
+{
+    if (std::abs(x) < ReferenceOutputStage::SILENCE_LEVEL || !std::isfinite(x))
+    {
+        x = 0.0f;
+        return true;
+    }
+    return false;
+}
+
+int to_index(float value) { return static_cast<int>(std::lround(value)); }
+}  // namespace
+
+ReferenceOutputStage::ReferenceOutputStage(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, EngineBuffers& engine_buffers,
+                   OutputFade* output_fade, VERBData& verb, CHRData& chorus_data_, const float* sine,
+                   const float* cosine, const float* exp)
+    : RuntimeListener(runtime_notifyer)
+    , synth_data(synth)
+    , buffers(engine_buffers)
+    , fade(output_fade)
+    , reverb_data(verb)
+    , chorus_data(chorus_data_)
+    , echo_looper(synth, sample_rate)
+    , reverbs{std::make_unique<ReferenceReverb>(runtime_notifyer, 0), std::make_unique<ReferenceReverb>(runtime_notifyer, 1)}
+    , chorus(std::make_unique<ReferenceChorus>(runtime_notifyer, chorus_data_, sine))
+    , amp_env(std::make_unique<ENV>(runtime_notifyer, synth.get_amp_env(), sine, cosine, exp))
+    , velocity_smoother(runtime_notifyer, VELOCITY_WINDOW_MS)
+{
+}
+
+ReferenceOutputStage::~ReferenceOutputStage() = default;
+
+void ReferenceOutputStage::on_runtime_changed()
+{
+    echo_looper.prepare(sample_rate);
+}
+
+void ReferenceOutputStage::process(juce::AudioBuffer<float>& output, const float* velocity, int start, int count)
+{
+    count = std::min({count, buffers.get_block_size(), output.getNumSamples() - start});
+    if (count <= 0 || start < 0 || output.getNumChannels() < 1)
+        return;
+    const bool stereo = synth_data.stereo.get_value_as_bool();
+    const bool two_outputs = output.getNumChannels() > 1;
+
+    float* dry_left = buffers.write(EngineBuffers::FILTER_MIX, 0);
+    float* dry_right = stereo ? buffers.write(EngineBuffers::FILTER_MIX, 1) : nullptr;
+    apply_amp_envelope_and_velocity(velocity, dry_left, dry_right, count);
+
+    float* left = output.getWritePointer(0, start);
+    float* right = two_outputs ? output.getWritePointer(1, start) : buffers.write(EngineBuffers::RIGHT_SCRATCH, 0);
+    float* wet_right = stereo ? right : nullptr;
+    chorus->process(dry_left, dry_right, left, wet_right, count);
+
+    if (const RuntimeInfo* info = synth_data.get_runtime_info())
+        echo_looper.set_up_timing(info->bpm);
+    echo_looper.process(left, wet_right, count);
+
+    const OutputControls controls{reverb_data.room_smoothed.get_values(),     reverb_data.dry_wet_smoothed.get_values(),
+                                  reverb_data.width_smoothed.get_values(),    reverb_data.pan_smoothed.get_values(),
+                                  synth_data.effect_bypass_smoothed.get_values(), synth_data.volume_smoothed.get_values()};
+    const bool stopping_output = stop.active && stop.scope == StopScope::whole_output;
+    for (int i = 0; i < count; ++i)
+    {
+        update_reverbs(controls, i);
+        count_silence(mix_reverb(controls, i, stereo, left, right, dry_left, dry_right));
+        const float v = advance_output_gain(controls, i, stopping_output);
+        left[i] = limit(v * left[i]);
+        if (stereo)
+            right[i] = limit(v * right[i]);
+    }
+    if (meter_feed != nullptr)
+        meter_feed->feed_output_meter(left, count);
+
+    fold_to_outputs(left, right, count, stereo, two_outputs);
+    // The voice's oscilloscope taps read the output and the amp envelope from here.
+}
+
+// The gained EQ output is the dry signal.
+void ReferenceOutputStage::apply_amp_envelope_and_velocity(const float* velocity, float* dry_left, float* dry_right, int count)
+{
+    velocity_smoother.set_window_ms(to_index(synth_data.velocity_glide_time.get_value()), false);
+    float* envelope = buffers.write(EngineBuffers::AMP_ENVELOPE, 0);
+    amp_env->process(envelope, count);
+    const bool stopping_voice = stop.active && stop.scope == StopScope::voice;
+    for (int i = 0; i < count; ++i)
+    {
+        float gain = velocity_smoother.add_and_get_mean(velocity[i]) * envelope[i];
+        if (stopping_voice)
+            gain *= advance_stop_gain();
+        dry_left[i] *= gain;
+        if (dry_right != nullptr)
+            dry_right[i] *= gain;
+    }
+}
+
+void ReferenceOutputStage::update_reverbs(const OutputControls& controls, int i)
+{
+    const float dry = 1.0f - controls.dry_wet[i];
+    if (controls.room[i] != reverb_room || dry != reverb_dry || controls.width[i] != reverb_width)
+    {
+        reverb_room = controls.room[i];
+        reverb_dry = dry;
+        reverb_width = controls.width[i];
+        for (auto& reverb : reverbs)
+            reverb->update(reverb_room, reverb_dry, reverb_width);
+    }
+}
+
+bool ReferenceOutputStage::mix_reverb(const OutputControls& controls, int i, bool stereo, float* left, float* right,
+                          const float* dry_left, const float* dry_right)
+{
+    const float m = controls.effect_mix[i];
+    if (stereo)
+    {
+        const float reverb_left = reverbs[0]->tick(left[i]);
+        const float reverb_right = reverbs[1]->tick(right[i]);
+        // Mirrored: the pan's right gain is the left side's reverb share.
+        const engine_math::PanGains gains = reverb_pan_gains.at(controls.reverb_pan[i]);
+        const float sl = gains.right;
+        const float sr = gains.left;
+        left[i] = soft::softsum(((1.0f - sl) * left[i] + sl * reverb_left) * m, (1.0f - m) * dry_left[i]);
+        right[i] = soft::softsum(((1.0f - sr) * right[i] + sr * reverb_right) * m, (1.0f - m) * dry_right[i]);
+        return gate_silence(left[i]) & gate_silence(right[i]);
+    }
+    // The effect mix scales the reverb too, so that a mix of 0 is the dry signal.
+    const float reverb_left = reverbs[0]->tick(left[i]);
+    left[i] = soft::softsum(m * (left[i] + reverb_left), (1.0f - m) * dry_left[i]);
+    return gate_silence(left[i]);
+}
+
+void ReferenceOutputStage::count_silence(bool silent)
+{
+    if (!silent)
+        silence_counter = 0;
+    else if (silence_counter < std::numeric_limits<int>::max())
+        ++silence_counter;
+}
+
+// Volume with the voice's output fade and, for a reset, the stop fade.
+float ReferenceOutputStage::advance_output_gain(const OutputControls& controls, int i, bool stopping_output)
+{
+    float fade_gain = fade != nullptr ? fade->advance() : 1.0f;
+    if (stopping_output)
+        fade_gain *= advance_stop_gain();
+    return OUTPUT_GAIN * controls.volume[i] * fade_gain;
+}
+
+void ReferenceOutputStage::fold_to_outputs(float* left, float* right, int count, bool stereo, bool two_outputs)
+{
+    if (!stereo)
+        std::copy(left, left + count, right);
+    else if (!two_outputs)
+        for (int i = 0; i < count; ++i)
+            left[i] = std::clamp(soft::softsum(left[i], right[i]), -1.0f, 1.0f);
+}
+
+void ReferenceOutputStage::begin_stop(StopScope scope)
+{
+    // A reset while a choke fades takes over the fade from where it stands.
+    if (stop.active && (stop.scope == StopScope::whole_output || scope == StopScope::voice))
+        return;
+    const int length = std::max(1, static_cast<int>(STOP_FADE_SECONDS * static_cast<float>(sample_rate)));
+    stop.active = true;
+    stop.scope = scope;
+    stop.gain = 1.0f;
+    stop.countdown = length;
+    stop.step = 1.0f / static_cast<float>(length);
+}
+
+float ReferenceOutputStage::advance_stop_gain()
+{
+    if (stop.countdown > 0)
+    {
+        --stop.countdown;
+        stop.gain = stop.countdown == 0 ? 0.0f : stop.gain - stop.step;
+    }
+    return stop.gain;
+}
+
+void ReferenceOutputStage::finish_stop()
+{
+    if (!stop.active)
+        return;
+    amp_env->reset_idle();
+    if (stop.scope == StopScope::whole_output)
+    {
+        for (auto& reverb : reverbs)
+            reverb->clear();
+        chorus->clear();
+        echo_looper.clear_echo();
+        velocity_smoother.reset();
+        silence_counter = 0;
+    }
+    stop = StopFade{};
+}
+
+void ReferenceOutputStage::reinitialise()
+{
+    for (auto& reverb : reverbs)
+        reverb->clear();
+    chorus->clear();
+    amp_env->reset_idle();
+    velocity_smoother.reset();
+    silence_counter = 0;
+}
+}  // namespace velkora
