@@ -14,6 +14,16 @@
 #include <cstdint>
 #include <limits>
 
+// The lockstep loops over a few groups must become straight code, so that
+// the groups' vectors stay in registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VELKORA_LANES_UNROLL _Pragma("GCC unroll 4")
+#elif defined(__clang__)
+#define VELKORA_LANES_UNROLL _Pragma("unroll")
+#else
+#define VELKORA_LANES_UNROLL
+#endif
+
 namespace velkora
 {
 namespace
@@ -84,7 +94,7 @@ template <typename Lanes> void EQChannelLanes<Lanes>::clear_state()
     for (Group& group : groups)
     {
         group.y1 = group.y2 = group.y3 = group.y4 = zero;
-        group.old_x = group.old_y1 = group.old_y2 = group.old_y3 = zero;
+        group.old_x = zero;
         group.silence = Lanes::zeros();
         group.v1 = group.v2 = zero;
     }
@@ -121,66 +131,90 @@ template <typename Lanes> void EQChannelLanes<Lanes>::set_feedback(Group& group,
     group.r = resonance * group.pade_numerator / group.pade_denominator;
 }
 
+// AnalogFilter::tick_low_pass in every lane of N groups at once, statement by
+// statement: each group's pole chain waits on its own previous step, and
+// written one group after the other the chains would wait in turn. A silent
+// lane's ladder does not run: it keeps its state through the selects, and a
+// group whose lanes are all silent (stopped) gives zero as a whole.
 template <typename Lanes>
-typename Lanes::Floats EQChannelLanes<Lanes>::tick_low_pass(Group& group, Floats x, int& recovered, bool& stopped)
+template <int N>
+void EQChannelLanes<Lanes>::tick_low_pass_lockstep(Group* const (&group)[N], const Floats (&x_in)[N], Floats (&y)[N],
+                                                   int* const (&recovered)[N], bool (&stopped)[N])
 {
     using Shaping = LaneShaping<Lanes>;
     const Floats zero = Lanes::broadcast(0.0f);
-    x = Shaping::clean(x);
-    group.silence = count_where((x == zero) & (group.y4 == zero), group.silence);
-    const Mask silent = greater(group.silence, AnalogFilter::SILENCE_SAMPLES);
-    const int silent_lanes = bits(silent);
-    stopped = silent_lanes == ALL_LANES;
-    if (stopped)
-        return zero;
-
-    const Floats p = group.p;
-    const Floats k = group.k;
-    const Floats input = x - group.r * group.y4;
-    Floats y1 = Shaping::flush(group.y1);
-    y1 = p * input + p * group.old_x - k * y1;
-    Floats y2 = p * y1 + p * group.old_y1 - k * group.y2;
-    Floats y3 = p * y2 + p * group.old_y2 - k * group.y3;
-    Floats y4 = p * y3 + p * group.old_y3 - k * group.y4;
-    y4 = Shaping::flush(y4 - y4 * y4 * y4 / Lanes::broadcast(CUBIC_CLIP_DIVISOR));
-    y2 = Shaping::flush(y2);
-    y3 = Shaping::flush(y3);
-    Floats old_x = input;
-
-    // A lane that went non-finite starts afresh, as AnalogFilter::clear_state does.
-    const Mask broken = ~Shaping::finite(y4) & ~silent;
-    if (const int broken_lanes = bits(broken); broken_lanes != 0) [[unlikely]]
+    Floats input[N], y1[N], y2[N], y3[N], y4[N];
+    Mask silent[N];
+    int silent_lanes[N];
+    VELKORA_LANES_UNROLL
+    for (int n = 0; n < N; ++n)
     {
-        recovered += std::popcount(static_cast<unsigned>(broken_lanes));
-        y1 = zero_where(broken, y1);
-        y2 = zero_where(broken, y2);
-        y3 = zero_where(broken, y3);
-        y4 = zero_where(broken, y4);
-        old_x = zero_where(broken, old_x);
-        group.silence = zero_where(broken, group.silence);
+        const Floats x = Shaping::clean(x_in[n]);
+        group[n]->silence = count_where((x == zero) & (group[n]->y4 == zero), group[n]->silence);
+        silent[n] = greater(group[n]->silence, AnalogFilter::SILENCE_SAMPLES);
+        silent_lanes[n] = bits(silent[n]);
+        stopped[n] = silent_lanes[n] == ALL_LANES;
+        input[n] = x - group[n]->r * group[n]->y4;
     }
-    if (silent_lanes == 0) [[likely]]
+    VELKORA_LANES_UNROLL
+    for (int n = 0; n < N; ++n)
+        y1[n] = group[n]->p * input[n] + group[n]->p * group[n]->old_x - group[n]->k * Shaping::flush(group[n]->y1);
+    // The previous inner poles are the stored ones (see Group).
+    VELKORA_LANES_UNROLL
+    for (int n = 0; n < N; ++n)
+        y2[n] = group[n]->p * y1[n] + group[n]->p * group[n]->y1 - group[n]->k * group[n]->y2;
+    VELKORA_LANES_UNROLL
+    for (int n = 0; n < N; ++n)
+        y3[n] = group[n]->p * y2[n] + group[n]->p * group[n]->y2 - group[n]->k * group[n]->y3;
+    VELKORA_LANES_UNROLL
+    for (int n = 0; n < N; ++n)
+        y4[n] = group[n]->p * y3[n] + group[n]->p * group[n]->y3 - group[n]->k * group[n]->y4;
+    VELKORA_LANES_UNROLL
+    for (int n = 0; n < N; ++n)
+        y4[n] = Shaping::flush(y4[n] - y4[n] * y4[n] * y4[n] / Lanes::broadcast(CUBIC_CLIP_DIVISOR));
+    VELKORA_LANES_UNROLL
+    for (int n = 0; n < N; ++n)
     {
-        group.y1 = group.old_y1 = y1;
-        group.y2 = group.old_y2 = y2;
-        group.y3 = group.old_y3 = y3;
-        group.y4 = y4;
-        group.old_x = old_x;
+        Group& g = *group[n];
+        Floats new_y1 = y1[n];
+        Floats new_y2 = Shaping::flush(y2[n]);
+        Floats new_y3 = Shaping::flush(y3[n]);
+        Floats new_y4 = y4[n];
+        Floats old_x = input[n];
+        // A lane that went non-finite starts afresh, as AnalogFilter::clear_state does.
+        const Mask broken = ~Shaping::finite(new_y4) & ~silent[n];
+        if (const int broken_lanes = bits(broken); broken_lanes != 0) [[unlikely]]
+        {
+            *recovered[n] += std::popcount(static_cast<unsigned>(broken_lanes));
+            new_y1 = zero_where(broken, new_y1);
+            new_y2 = zero_where(broken, new_y2);
+            new_y3 = zero_where(broken, new_y3);
+            new_y4 = zero_where(broken, new_y4);
+            old_x = zero_where(broken, old_x);
+            g.silence = zero_where(broken, g.silence);
+        }
+        if (silent_lanes[n] == 0) [[likely]]
+        {
+            g.y1 = new_y1;
+            g.y2 = new_y2;
+            g.y3 = new_y3;
+            g.y4 = new_y4;
+            g.old_x = old_x;
+        }
+        else
+        {
+            // A silent lane's ladder did not run: it keeps its state.
+            g.y1 = select(silent[n], g.y1, new_y1);
+            g.y2 = select(silent[n], g.y2, new_y2);
+            g.y3 = select(silent[n], g.y3, new_y3);
+            g.y4 = select(silent[n], g.y4, new_y4);
+            g.old_x = select(silent[n], g.old_x, old_x);
+        }
     }
-    else
-    {
-        // A silent lane's ladder did not run: it keeps its state.
-        group.y1 = select(silent, group.y1, y1);
-        group.y2 = select(silent, group.y2, y2);
-        group.y3 = select(silent, group.y3, y3);
-        group.y4 = select(silent, group.y4, y4);
-        group.old_x = select(silent, group.old_x, old_x);
-        group.old_y1 = select(silent, group.old_y1, y1);
-        group.old_y2 = select(silent, group.old_y2, y2);
-        group.old_y3 = select(silent, group.old_y3, y3);
-    }
-    const Floats y = Shaping::flush(Shaping::softclip(Shaping::softsum(group.y4, group.y3 * group.resonance)));
-    return zero_where(silent, y);
+    VELKORA_LANES_UNROLL
+    for (int n = 0; n < N; ++n)
+        y[n] = zero_where(silent[n], Shaping::flush(Shaping::softclip(
+                                         Shaping::softsum(group[n]->y4, group[n]->y3 * group[n]->resonance))));
 }
 
 // juce::IIRFilter::processSingleSampleRaw, reset where its output went non-finite.
@@ -227,9 +261,9 @@ public:
         high = lanes.groups[1];
     }
 
-    // Sample i through the fourteen filters into bands[0..PADDED_BANDS);
-    // answers whether it rested (every band +0).
-    VELKORA_LANES_INLINE bool run_bands(int i, float* bands, Floats low_levels, Floats high_levels)
+    // The part of sample i before the filters; answers whether it rests
+    // (every band +0, written to bands).
+    VELKORA_LANES_INLINE bool rests(int i, float* bands)
     {
         const float q = RESONANCE_SCALE * controls.shape[i];
         if (retune || !(q == lanes.last_resonance)) [[unlikely]]
@@ -251,11 +285,21 @@ public:
             }
             wake();
         }
+        return false;
+    }
+
+    // The ladders' inputs for sample i.
+    VELKORA_LANES_INLINE void ladder_inputs(int i, Floats low_levels, Floats high_levels, Floats& low_x, Floats& high_x)
+    {
         const Floats input = Lanes::broadcast(x[i]);
-        bool low_stopped = false;
-        bool high_stopped = false;
-        const Floats low_y = tick_low_pass(low, input * low_levels, recovered, low_stopped);
-        const Floats high_y = tick_low_pass(high, input * high_levels, recovered, high_stopped);
+        low_x = input * low_levels;
+        high_x = input * high_levels;
+    }
+
+    // The part after the ladders: the biquads into bands[0..PADDED_BANDS).
+    VELKORA_LANES_INLINE void after_ladders(Floats low_y, Floats high_y, bool low_stopped, bool high_stopped,
+                                            float* bands)
+    {
         if (low_stopped && high_stopped) [[unlikely]]
         {
             // A step that gave zero and left the state as it was repeats exactly.
@@ -271,11 +315,68 @@ public:
                       && same_bits(high_before.v2, high.v2)
                       && bits(greater(low.silence, REST_COUNTER_LIMIT) | greater(high.silence, REST_COUNTER_LIMIT))
                              == 0;
-            return false;
+            return;
         }
         Lanes::store(bands, tick_high_pass(low, low_y));
         Lanes::store(bands + simd::WIDTH, tick_high_pass(high, high_y));
+    }
+
+    // Sample i through the fourteen filters into bands[0..PADDED_BANDS);
+    // answers whether it rested (every band +0).
+    VELKORA_LANES_INLINE bool run_bands(int i, float* bands, Floats low_levels, Floats high_levels)
+    {
+        if (rests(i, bands))
+            return true;
+        Floats inputs[2];
+        ladder_inputs(i, low_levels, high_levels, inputs[0], inputs[1]);
+        Group* const ladders[2]{&low, &high};
+        int* const counters[2]{&recovered, &recovered};
+        Floats outputs[2];
+        bool stopped[2];
+        tick_low_pass_lockstep(ladders, inputs, outputs, counters, stopped);
+        after_ladders(outputs[0], outputs[1], stopped[0], stopped[1], bands);
         return false;
+    }
+
+    // Sample i of two channels' runs, their four groups of ladders in lockstep
+    // where both run.
+    VELKORA_LANES_INLINE static void run_bands_pair(Run& left, Run& right, int i, float* left_bands,
+                                                    float* right_bands, Floats low_levels, Floats high_levels,
+                                                    bool& left_rested, bool& right_rested)
+    {
+        const bool left_rests = left.rests(i, left_bands);
+        const bool right_rests = right.rests(i, right_bands);
+        left_rested = left_rested && left_rests;
+        right_rested = right_rested && right_rests;
+        if (left_rests || right_rests) [[unlikely]]
+        {
+            // At most one of them runs: the one-channel step does the rest.
+            for (Run* run : {&left, &right})
+            {
+                float* bands = run == &left ? left_bands : right_bands;
+                if (run == &left ? left_rests : right_rests)
+                    continue;
+                Floats inputs[2];
+                run->ladder_inputs(i, low_levels, high_levels, inputs[0], inputs[1]);
+                Group* const ladders[2]{&run->low, &run->high};
+                int* const counters[2]{&run->recovered, &run->recovered};
+                Floats outputs[2];
+                bool stopped[2];
+                tick_low_pass_lockstep(ladders, inputs, outputs, counters, stopped);
+                run->after_ladders(outputs[0], outputs[1], stopped[0], stopped[1], bands);
+            }
+            return;
+        }
+        Floats inputs[4];
+        left.ladder_inputs(i, low_levels, high_levels, inputs[0], inputs[1]);
+        right.ladder_inputs(i, low_levels, high_levels, inputs[2], inputs[3]);
+        Group* const ladders[4]{&left.low, &left.high, &right.low, &right.high};
+        int* const counters[4]{&left.recovered, &left.recovered, &right.recovered, &right.recovered};
+        Floats outputs[4];
+        bool stopped[4];
+        tick_low_pass_lockstep(ladders, inputs, outputs, counters, stopped);
+        left.after_ladders(outputs[0], outputs[1], stopped[0], stopped[1], left_bands);
+        right.after_ladders(outputs[2], outputs[3], stopped[2], stopped[3], right_bands);
     }
 
     // The bands' sum, mix and drive across WIDTH samples from i at once: the
@@ -436,10 +537,8 @@ void EQChannelLanes<Lanes>::process_pair(EQChannelLanes& left, float* left_x, EQ
         bool left_rested = true;
         bool right_rested = true;
         for (int j = 0; j < simd::WIDTH; ++j)
-        {
-            left_rested = left_run.run_bands(i + j, left_bands[j], low_levels[j], high_levels[j]) && left_rested;
-            right_rested = right_run.run_bands(i + j, right_bands[j], low_levels[j], high_levels[j]) && right_rested;
-        }
+            Run::run_bands_pair(left_run, right_run, i + j, left_bands[j], right_bands[j], low_levels[j],
+                                high_levels[j], left_rested, right_rested);
         left_run.mix_span(i, left_bands, left_rested);
         right_run.mix_span(i, right_bands, right_rested);
     }
@@ -450,8 +549,10 @@ void EQChannelLanes<Lanes>::process_pair(EQChannelLanes& left, float* left_x, EQ
         Run::sample_levels(controls, i, low_levels, high_levels);
         alignas(16) float left_bands[PADDED_BANDS];
         alignas(16) float right_bands[PADDED_BANDS];
-        left_run.run_bands(i, left_bands, low_levels, high_levels);
-        right_run.run_bands(i, right_bands, low_levels, high_levels);
+        bool left_rested = true;
+        bool right_rested = true;
+        Run::run_bands_pair(left_run, right_run, i, left_bands, right_bands, low_levels, high_levels, left_rested,
+                            right_rested);
         left_run.mix_one(i, left_bands);
         right_run.mix_one(i, right_bands);
     }

@@ -58,8 +58,10 @@ private:
     {
         // Ladder tuning and feedback.
         Floats p, k, pade_numerator, pade_denominator, resonance, r;
-        // Ladder state.
-        Floats y1, y2, y3, y4, old_x, old_y1, old_y2, old_y3;
+        // Ladder state. A ladder's previous inner poles always equal its
+        // present ones between samples (they are set, kept and cleared
+        // together), so only these are kept.
+        Floats y1, y2, y3, y4, old_x;
         Ints silence;
         // Biquad coefficients and state.
         Floats c0, c1, c2, c3, c4, v1, v2;
@@ -69,9 +71,12 @@ private:
 
     void tune_corners();
     VELKORA_LANES_INLINE static void set_feedback(Group& group, Floats resonance);
-    // Sets stopped when every lane's ladder is silent and did not run.
-    VELKORA_LANES_INLINE static Floats tick_low_pass(Group& group, Floats x, int& recovered, bool& stopped);
     VELKORA_LANES_INLINE static Floats tick_high_pass(Group& group, Floats y);
+    // Sets stopped[n] when every lane of group n is silent and did not run.
+    template <int N>
+    VELKORA_LANES_INLINE static void tick_low_pass_lockstep(Group* const (&group)[N], const Floats (&x)[N],
+                                                            Floats (&y)[N], int* const (&recovered)[N],
+                                                            bool (&stopped)[N]);
 
     std::array<Group, GROUPS> groups{};
     std::array<float, BAND_COUNT> ladder_corners{};
