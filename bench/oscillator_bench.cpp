@@ -1,4 +1,5 @@
-// The three oscillators with FM on, one second of audio at 48 kHz per iteration.
+// The three oscillators, one second of audio at 48 kHz per iteration: with FM
+// and swing on, and without FM (the sine table, square and saw only).
 
 #include "EngineBenchFixture.h"
 
@@ -14,7 +15,7 @@ namespace velkora
 {
 namespace
 {
-void oscillators_with_fm(benchmark::State& state)
+void run_oscillators(benchmark::State& state, bool with_fm)
 {
     EngineBenchFixture engine;
     RuntimeNotifyer& notifyer = engine.notifyer;
@@ -26,14 +27,14 @@ void oscillators_with_fm(benchmark::State& state)
     SecondOSC second_2(&notifyer, 2, data, data.get_osc(2), data.get_fm(), buffers, sine);
 
     data.get_fm().fm_multi.set_value(0.4f);
-    data.get_fm().fm_swing.set_value(0.5f);
+    data.get_fm().fm_swing.set_value(with_fm ? 0.5f : 0.0f);
     data.get_fm().fm_phase.set_value(0.5f);
     data.get_osc(1).octave.set_value(7.0f);
     data.get_osc(2).octave.set_value(-12.0f);
     for (int index = 0; index < 3; ++index)
     {
-        data.get_osc(index).fm_power.set_value(0.7f);
-        data.get_osc(index).wave.set_value(1.5f);
+        data.get_osc(index).fm_power.set_value(with_fm ? 0.7f : 0.0f);
+        data.get_osc(index).wave.set_value(with_fm ? 1.5f : 0.5f * static_cast<float>(index + 1));
     }
     std::vector<SmoothedParameter*> smoothed{&data.glide_smoothed, &data.get_fm().fm_multi_smoothed,
                                              &data.get_fm().fm_swing_smoothed, &data.get_fm().fm_phase_smoothed,
@@ -64,6 +65,10 @@ void oscillators_with_fm(benchmark::State& state)
     }
     state.SetLabel("one second at 48 kHz in blocks of 512");
 }
+
+void oscillators_with_fm(benchmark::State& state) { run_oscillators(state, true); }
+void oscillators_without_fm(benchmark::State& state) { run_oscillators(state, false); }
 BENCHMARK(oscillators_with_fm)->Unit(benchmark::kMillisecond);
+BENCHMARK(oscillators_without_fm)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace velkora

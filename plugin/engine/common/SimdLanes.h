@@ -508,3 +508,22 @@ VELKORA_LANES_INLINE void transpose<Sse2Lanes>(Sse2Lanes::Floats& a, Sse2Lanes::
 }
 #endif
 }  // namespace velkora::simd
+
+namespace velkora::simd
+{
+// ((lane 0 + lane 1) + lane 2) + lane 3: a scalar loop's running sum over the lanes.
+VELKORA_LANES_INLINE float sum_in_lane_order(scalar::Floats a)
+{
+    return ((a.v[0] + a.v[1]) + a.v[2]) + a.v[3];
+}
+
+#if VELKORA_SIMD_HAS_SSE2
+inline float sum_in_lane_order(sse2::Floats a)
+{
+    const __m128 second = _mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 third = _mm_movehl_ps(a.v, a.v);
+    const __m128 fourth = _mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(_mm_add_ss(a.v, second), third), fourth));
+}
+#endif
+}  // namespace velkora::simd

@@ -149,7 +149,10 @@ float EchoLooper::echo_and_loop(float in, float pan_gain, float feedback, float 
                                 std::vector<float>& echo, std::vector<float>& loop)
 {
     int read = echo_write_index - current_delay;
-    if (read < 0)
+    // Less than a wrap behind, the wrapped remainder is one addition away.
+    if (read < 0 && read >= -current_wrap_length)
+        read += current_wrap_length;
+    else if (read < 0)
         read = (read % current_wrap_length + current_wrap_length) % current_wrap_length;
     const float f = soft::softsum(echo[static_cast<std::size_t>(read)], in);
     echo[static_cast<std::size_t>(echo_write_index)] = soft::clean(pan_gain * f * feedback);

@@ -11,6 +11,12 @@
 
 namespace velkora
 {
+#if defined(__GNUC__)
+#define VELKORA_CHORUS_UNROLL _Pragma("GCC unroll 8")
+#else
+#define VELKORA_CHORUS_UNROLL
+#endif
+
 namespace
 {
 // The sweep reaches at most half the line on the left and slightly less on the right.
@@ -138,18 +144,21 @@ VELKORA_LANES_INLINE void qf_Chorus::locate_taps(int at, float depth, typename L
     Lanes::store(taps.fraction.data(), position - to_floats(whole));
 }
 
-VELKORA_LANES_INLINE std::array<double, qf_Chorus::SINE_COUNT> qf_Chorus::advance_sweeps()
+VELKORA_LANES_INLINE std::array<double, qf_Chorus::SINE_COUNT>
+qf_Chorus::advance_sweeps(std::array<ChorusSweep, SINE_COUNT>& running)
 {
     std::array<double, SINE_COUNT> phases{};
-    for (std::size_t index = 0; index < sweeps.size(); ++index)
-        phases[index] = sweeps[index].advance();
+    VELKORA_CHORUS_UNROLL
+    for (std::size_t index = 0; index < SINE_COUNT; ++index)
+        phases[index] = running[index].advance();
     return phases;
 }
 
 template <typename Lanes>
-VELKORA_LANES_INLINE void qf_Chorus::plan_sample(const std::array<double, SINE_COUNT>& phases, float modulation,
-                                                 float pan, bool stereo, engine_math::PanGainCache& pan_cache,
-                                                 SpanPlan& plan, std::size_t index)
+VELKORA_LANES_INLINE void qf_Chorus::plan_sample(const std::array<double, SINE_COUNT>& phases, int at,
+                                                 float modulation, float pan, bool stereo,
+                                                 engine_math::PanGainCache& pan_cache, SpanPlan& plan,
+                                                 std::size_t index) const
 {
     using Floats = typename Lanes::Floats;
     const Floats own_sweep = Lanes::set(TAP_VOICINGS[0].own_sweep, TAP_VOICINGS[1].own_sweep,
@@ -157,6 +166,7 @@ VELKORA_LANES_INLINE void qf_Chorus::plan_sample(const std::array<double, SINE_C
     const Floats shared_sweep = Lanes::set(TAP_VOICINGS[0].shared_sweep, TAP_VOICINGS[1].shared_sweep,
                                            TAP_VOICINGS[2].shared_sweep, TAP_VOICINGS[3].shared_sweep);
     std::array<float, SINE_COUNT> s{};
+    VELKORA_CHORUS_UNROLL
     for (std::size_t sine = 0; sine < SINE_COUNT; ++sine)
         s[sine] = ChorusSweep::read(sine_table, phases[sine]);
     const double phase = phases[0];
@@ -169,22 +179,36 @@ VELKORA_LANES_INLINE void qf_Chorus::plan_sample(const std::array<double, SINE_C
 
     const float d = MODULATION_SCALE * modulation;
     const float o = DEPTH_SCALE * d + DEPTH_FLOOR;
-    locate_taps<Lanes>(write_index, left_depth_span * o, weights, plan.left_taps[index]);
+    locate_taps<Lanes>(at, left_depth_span * o, weights, plan.left_taps[index]);
     if (stereo)
-        locate_taps<Lanes>(write_index, right_depth_span * o, weights, plan.right_taps[index]);
+        locate_taps<Lanes>(at, right_depth_span * o, weights, plan.right_taps[index]);
     // Mirrored: the pan's right gain feeds the left line back.
     const engine_math::PanGains pan_gains = pan_cache.at(pan);
     plan.left_feedback[index] = pan_gains.right;
     plan.right_feedback[index] = pan_gains.left;
     plan.amount[index] = d;
     plan.mix[index] = std::min(2.0f * d, 1.0f);
-    plan.write_index[index] = write_index;
+    plan.write_index[index] = at;
 }
 
-VELKORA_LANES_INLINE void qf_Chorus::advance_write_index()
+// On copies of the sweeps and the write position, which the stores into the
+// plan then cannot reach: they stay in registers across the span.
+template <typename Lanes>
+void qf_Chorus::plan_span(const float* modulation, const float* pan, int count, bool stereo,
+                          engine_math::PanGainCache& pan_cache, SpanPlan& plan)
 {
-    if (++write_index >= static_cast<int>(left_line.size()))
-        write_index = 0;
+    std::array<ChorusSweep, SINE_COUNT> running = sweeps;
+    const auto size = static_cast<int>(left_line.size());
+    int at = write_index;
+    for (int k = 0; k < count; ++k)
+    {
+        plan_sample<Lanes>(advance_sweeps(running), at, modulation[k], pan[k], stereo, pan_cache, plan,
+                           static_cast<std::size_t>(k));
+        if (++at >= size)
+            at = 0;
+    }
+    sweeps = running;
+    write_index = at;
 }
 
 VELKORA_LANES_INLINE void qf_Chorus::note_writes(bool left_large, bool right_large, bool stereo)
@@ -207,19 +231,25 @@ VELKORA_LANES_INLINE bool qf_Chorus::lines_bounded(bool stereo) const
     return left_writes_since_large >= length && (!stereo || right_writes_since_large >= length);
 }
 
+// The four taps' interpolations and shares side by side in lanes, summed in
+// tap order as the running sum of one tap after another.
 template <typename Lanes>
-VELKORA_LANES_INLINE float qf_Chorus::run_side(std::vector<float>& line, const TapReads& taps, int write_at,
-                                               float amount, float feedback, float mix, float in, bool& large)
+VELKORA_LANES_INLINE float qf_Chorus::read_wet(const std::vector<float>& line, const TapReads& taps)
 {
+    using Floats = typename Lanes::Floats;
     const float* entries = line.data();
-    const auto read = [&](std::size_t tap)
-    {
-        const float a = entries[taps.first[tap]];
-        return a + (entries[taps.second[tap]] - a) * taps.fraction[tap];
-    };
-    float wet = read(0) / TAP_VOICINGS[0].wet_divisor;
-    for (std::size_t tap = 1; tap < TAP_COUNT; ++tap)
-        wet += read(tap) / TAP_VOICINGS[tap].wet_divisor;
+    const Floats a = Lanes::set(entries[taps.first[0]], entries[taps.first[1]], entries[taps.first[2]],
+                                entries[taps.first[3]]);
+    const Floats b = Lanes::set(entries[taps.second[0]], entries[taps.second[1]], entries[taps.second[2]],
+                                entries[taps.second[3]]);
+    const Floats divisors = Lanes::set(TAP_VOICINGS[0].wet_divisor, TAP_VOICINGS[1].wet_divisor,
+                                       TAP_VOICINGS[2].wet_divisor, TAP_VOICINGS[3].wet_divisor);
+    return simd::sum_in_lane_order((a + (b - a) * Lanes::load(taps.fraction.data())) / divisors);
+}
+
+VELKORA_LANES_INLINE float qf_Chorus::write_side(std::vector<float>& line, int write_at, float wet, float amount,
+                                                 float feedback, float mix, float in, bool& large)
+{
     const float written = soft::clean(soft::softsum(in, feedback * wet * amount));
     line[static_cast<std::size_t>(write_at)] = written;
     large = std::abs(written) > BOUNDED_LINE;
@@ -252,12 +282,7 @@ void qf_Chorus::process(const float* in_left, const float* in_right, float* out_
                                     pan + from, pan_cache, plan);
             continue;
         }
-        for (int k = 0; k < span; ++k)
-        {
-            plan_sample<Lanes>(advance_sweeps(), modulation[from + k], pan[from + k], stereo, pan_cache, plan,
-                               static_cast<std::size_t>(k));
-            advance_write_index();
-        }
+        plan_span<Lanes>(modulation + from, pan + from, span, stereo, pan_cache, plan);
         for (int k = 0; k < span; ++k)
         {
             const auto index = static_cast<std::size_t>(k);
@@ -265,12 +290,14 @@ void qf_Chorus::process(const float* in_left, const float* in_right, float* out_
             const int at = plan.write_index[index];
             bool left_large = false;
             bool right_large = false;
-            out_left[i] = run_side<Lanes>(left_line, plan.left_taps[index], at, plan.amount[index],
-                                          plan.left_feedback[index], plan.mix[index], in_left[i], left_large);
+            // Both sides read before either writes: the lines are apart.
+            const float left_wet = read_wet<Lanes>(left_line, plan.left_taps[index]);
+            const float right_wet = stereo ? read_wet<Lanes>(right_line, plan.right_taps[index]) : 0.0f;
+            out_left[i] = write_side(left_line, at, left_wet, plan.amount[index], plan.left_feedback[index],
+                                     plan.mix[index], in_left[i], left_large);
             if (stereo)
-                out_right[i] = run_side<Lanes>(right_line, plan.right_taps[index], at, plan.amount[index],
-                                               plan.right_feedback[index], plan.mix[index], in_right[i],
-                                               right_large);
+                out_right[i] = write_side(right_line, at, right_wet, plan.amount[index], plan.right_feedback[index],
+                                          plan.mix[index], in_right[i], right_large);
             note_writes(left_large, right_large, stereo);
         }
     }
@@ -287,34 +314,83 @@ void qf_Chorus::run_switched_off(const float* in_left, const float* in_right, fl
 {
     const bool stereo = in_right != nullptr && out_right != nullptr;
     const auto plain = [](float in) { return in != 0.0f && std::abs(in) <= BOUNDED_LINE; };
+    using Floats = typename Lanes::Floats;
+    using Mask = typename Lanes::Mask;
+    constexpr int ALL_LANES = (1 << simd::WIDTH) - 1;
+    const auto plain_lanes = [](Floats in) -> Mask
+    {
+        const Floats magnitude = abs(in);
+        return ~(in == Lanes::broadcast(0.0f)) & (magnitude <= Lanes::broadcast(BOUNDED_LINE));
+    };
+    // soft::clean of a plain value.
+    const auto clean_plain = [](Floats in)
+    {
+        return zero_where(abs(in) < Lanes::broadcast(soft::FLUSH_THRESHOLD), in);
+    };
+    // As in plan_span, on copies kept in registers.
+    std::array<ChorusSweep, SINE_COUNT> running = sweeps;
+    const auto size = static_cast<int>(left_line.size());
+    int at = write_index;
     for (int i = 0; i < count; ++i)
     {
-        const std::array<double, SINE_COUNT> phases = advance_sweeps();
-        const auto at = static_cast<std::size_t>(write_index);
+        // Four plain samples at once where their writes do not wrap; the
+        // sweeps still take every step.
+        while (i + simd::WIDTH <= count && at + simd::WIDTH <= size && lines_bounded(stereo))
+        {
+            const Floats left = Lanes::load(in_left + i);
+            const Floats right = stereo ? Lanes::load(in_right + i) : left;
+            if (bits(plain_lanes(left) & plain_lanes(right)) != ALL_LANES)
+                break;
+            for (int k = 0; k < simd::WIDTH; ++k)
+            {
+                advance_sweeps(running);
+                note_writes(false, false, stereo);
+            }
+            Lanes::store(out_left + i, left);
+            Lanes::store(left_line.data() + at, clean_plain(left));
+            if (stereo)
+            {
+                Lanes::store(out_right + i, right);
+                Lanes::store(right_line.data() + at, clean_plain(right));
+            }
+            i += simd::WIDTH;
+            at += simd::WIDTH;
+            if (at >= size)
+                at = 0;
+        }
+        if (i >= count)
+            break;
+        const std::array<double, SINE_COUNT> phases = advance_sweeps(running);
+        const auto entry = static_cast<std::size_t>(at);
         bool left_large = false;
         bool right_large = false;
         if (lines_bounded(stereo) && plain(in_left[i]) && (!stereo || plain(in_right[i])))
         {
             out_left[i] = in_left[i];
-            left_line[at] = soft::clean(in_left[i]);
+            left_line[entry] = soft::clean(in_left[i]);
             if (stereo)
             {
                 out_right[i] = in_right[i];
-                right_line[at] = soft::clean(in_right[i]);
+                right_line[entry] = soft::clean(in_right[i]);
             }
         }
         else
         {
-            plan_sample<Lanes>(phases, modulation[i], pan[i], stereo, pan_cache, plan, 0);
-            out_left[i] = run_side<Lanes>(left_line, plan.left_taps[0], write_index, plan.amount[0],
-                                          plan.left_feedback[0], plan.mix[0], in_left[i], left_large);
+            plan_sample<Lanes>(phases, at, modulation[i], pan[i], stereo, pan_cache, plan, 0);
+            const float left_wet = read_wet<Lanes>(left_line, plan.left_taps[0]);
+            out_left[i] = write_side(left_line, at, left_wet, plan.amount[0], plan.left_feedback[0], plan.mix[0],
+                                     in_left[i], left_large);
             if (stereo)
-                out_right[i] = run_side<Lanes>(right_line, plan.right_taps[0], write_index, plan.amount[0],
-                                               plan.right_feedback[0], plan.mix[0], in_right[i], right_large);
+                out_right[i] = write_side(right_line, at, read_wet<Lanes>(right_line, plan.right_taps[0]),
+                                          plan.amount[0], plan.right_feedback[0], plan.mix[0], in_right[i],
+                                          right_large);
         }
         note_writes(left_large, right_large, stereo);
-        advance_write_index();
+        if (++at >= size)
+            at = 0;
     }
+    sweeps = running;
+    write_index = at;
 }
 
 template void qf_Chorus::process<simd::ScalarLanes>(const float*, const float*, float*, float*, int);

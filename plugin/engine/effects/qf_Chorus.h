@@ -69,16 +69,19 @@ private:
     };
 
     void resize();
-    std::array<double, SINE_COUNT> advance_sweeps();
-    // The plan of the sample at the write position, into plan's entry index.
+    static std::array<double, SINE_COUNT> advance_sweeps(std::array<ChorusSweep, SINE_COUNT>& running);
+    // The plan of the sample at write position at, into plan's entry index.
     template <typename Lanes>
-    void plan_sample(const std::array<double, SINE_COUNT>& phases, float modulation, float pan, bool stereo,
-                     engine_math::PanGainCache& pan_cache, SpanPlan& plan, std::size_t index);
+    void plan_sample(const std::array<double, SINE_COUNT>& phases, int at, float modulation, float pan, bool stereo,
+                     engine_math::PanGainCache& pan_cache, SpanPlan& plan, std::size_t index) const;
+    // The plans of count samples from the write position on; sweeps and write position advance past them.
+    template <typename Lanes>
+    void plan_span(const float* modulation, const float* pan, int count, bool stereo,
+                   engine_math::PanGainCache& pan_cache, SpanPlan& plan);
     template <typename Lanes>
     void run_switched_off(const float* in_left, const float* in_right, float* out_left, float* out_right, int count,
                           const float* modulation, const float* pan, engine_math::PanGainCache& pan_cache,
                           SpanPlan& plan);
-    void advance_write_index();
     // Follows whether the lines may hold an entry beyond the bound within which
     // the switched-off chorus passes its input.
     void note_writes(bool left_large, bool right_large, bool stereo);
@@ -86,10 +89,11 @@ private:
     template <typename Lanes>
     void locate_taps(int at, float depth, typename Lanes::Floats weights, TapReads& taps) const;
     void locate_tap(int at, float depth, float weight, TapReads& taps, std::size_t tap) const;
-    template <typename Lanes>
-    // One side's reads and write; large tells whether the write went beyond the bound.
-    static float run_side(std::vector<float>& line, const TapReads& taps, int write_at, float amount, float feedback,
-                          float mix, float in, bool& large);
+    // One side's wet signal from the line as it stands before this sample's write.
+    template <typename Lanes> static float read_wet(const std::vector<float>& line, const TapReads& taps);
+    // One side's write and output; large tells whether the write went beyond the bound.
+    static float write_side(std::vector<float>& line, int write_at, float wet, float amount, float feedback, float mix,
+                            float in, bool& large);
 
     CHRData& data;
     const float* sine_table;

@@ -45,6 +45,40 @@ bool gate_silence(float& x)
 }
 
 int to_index(float value) { return static_cast<int>(std::lround(value)); }
+
+// soft::softsum lane by lane.
+template <typename Lanes>
+VELKORA_LANES_INLINE typename Lanes::Floats softsum(typename Lanes::Floats a, typename Lanes::Floats b)
+{
+    const typename Lanes::Floats zero = Lanes::broadcast(0.0f);
+    const typename Lanes::Floats sum = a + b;
+    const typename Lanes::Floats product = a * b;
+    return select((a > zero) & (b > zero), sum - product, select((a < zero) & (b < zero), sum + product, sum));
+}
+
+// gate_silence lane by lane: answers where it was silent.
+template <typename Lanes> VELKORA_LANES_INLINE typename Lanes::Mask gate_silence(typename Lanes::Floats& x)
+{
+    const typename Lanes::Floats magnitude = abs(x);
+    const typename Lanes::Mask silent = (magnitude < Lanes::broadcast(qf_Delay::SILENCE_LEVEL))
+                                        | ~(magnitude <= Lanes::broadcast(std::numeric_limits<float>::max()));
+    x = zero_where(silent, x);
+    return silent;
+}
+
+// limit lane by lane. Within the knee (NaN included) it changes nothing, and
+// beyond it, rare in practice, each lane takes the scalar limiter.
+template <typename Lanes> VELKORA_LANES_INLINE typename Lanes::Floats limit(typename Lanes::Floats x)
+{
+    constexpr float knee = qf_Delay::LIMITER_KNEE;
+    if (bits((x > Lanes::broadcast(knee)) | (x < Lanes::broadcast(-knee))) == 0)
+        return x;
+    alignas(16) std::array<float, simd::WIDTH> lanes{};
+    Lanes::store(lanes.data(), x);
+    for (float& lane : lanes)
+        lane = limit(lane);
+    return Lanes::load(lanes.data());
+}
 }  // namespace
 
 qf_Delay::qf_Delay(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, EngineBuffers& engine_buffers,
@@ -71,6 +105,7 @@ void qf_Delay::on_runtime_changed()
     echo_looper.prepare(sample_rate);
 }
 
+template <typename Lanes>
 void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, int start, int count)
 {
     count = std::min({count, buffers.get_block_size(), output.getNumSamples() - start});
@@ -86,7 +121,7 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
     float* left = output.getWritePointer(0, start);
     float* right = two_outputs ? output.getWritePointer(1, start) : buffers.write(EngineBuffers::RIGHT_SCRATCH, 0);
     float* wet_right = stereo ? right : nullptr;
-    chorus->process(dry_left, dry_right, left, wet_right, count);
+    chorus->process<Lanes>(dry_left, dry_right, left, wet_right, count);
 
     if (const RuntimeInfo* info = synth_data.get_runtime_info())
         echo_looper.set_up_timing(info->bpm);
@@ -101,17 +136,8 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
     {
         const int span = std::min(REVERB_SPAN, count - from);
         ReverbSpan reverb;
-        run_reverbs(controls, from, span, stereo, left, right, reverb);
-        for (int k = 0; k < span; ++k)
-        {
-            const int i = from + k;
-            count_silence(mix_reverb(controls, i, stereo, left, right, dry_left, dry_right, reverb.left[k],
-                                     stereo ? reverb.right[k] : 0.0f));
-            const float v = advance_output_gain(controls, i, stopping_output);
-            left[i] = limit(v * left[i]);
-            if (stereo)
-                right[i] = limit(v * right[i]);
-        }
+        run_reverbs<Lanes>(controls, from, span, stereo, left, right, reverb);
+        finish_span<Lanes>(controls, from, span, stereo, stopping_output, left, right, dry_left, dry_right, reverb);
     }
     if (meter_feed != nullptr)
         meter_feed->feed_output_meter(left, count);
@@ -140,6 +166,7 @@ void qf_Delay::apply_amp_envelope_and_velocity(const float* velocity, float* dry
 
 // The coefficients update would set before each sample, one set for both
 // sides; the reverbs themselves take the last at the span's end.
+template <typename Lanes>
 void qf_Delay::run_reverbs(const OutputControls& controls, int from, int span, bool stereo, const float* left,
                            const float* right, ReverbSpan& out)
 {
@@ -163,24 +190,89 @@ void qf_Delay::run_reverbs(const OutputControls& controls, int from, int span, b
         out.dry[k] = current.dry;
     }
     const qf_Reverb::Controls reverb_controls{out.feedback.data(), out.wet1.data(), out.wet2.data(), out.dry.data()};
-    reverbs[0]->process(left + from, out.left.data(), span, reverb_controls);
+    reverbs[0]->process<Lanes>(left + from, out.left.data(), span, reverb_controls);
     if (stereo)
-        reverbs[1]->process(right + from, out.right.data(), span, reverb_controls);
+        reverbs[1]->process<Lanes>(right + from, out.right.data(), span, reverb_controls);
     if (changed)
         for (auto& reverb : reverbs)
             reverb->update(reverb_room, reverb_dry, reverb_width);
 }
 
+// The gains and the silence count run sample by sample, the signal four
+// samples at a time; a span's last few samples go one by one.
+template <typename Lanes>
+void qf_Delay::finish_span(const OutputControls& controls, int from, int span, bool stereo, bool stopping_output,
+                           float* left, float* right, const float* dry_left, const float* dry_right,
+                           const ReverbSpan& reverb)
+{
+    using Floats = typename Lanes::Floats;
+    OutputGains gains;
+    for (int k = 0; k < span; ++k)
+    {
+        const auto index = static_cast<std::size_t>(k);
+        if (stereo)
+        {
+            // Mirrored: the pan's right gain is the left side's reverb share.
+            const engine_math::PanGains pan = reverb_pan_gains.at(controls.reverb_pan[from + k]);
+            gains.left_share[index] = pan.right;
+            gains.right_share[index] = pan.left;
+        }
+        gains.volume[index] = advance_output_gain(controls, from + k, stopping_output);
+    }
+    const Floats one = Lanes::broadcast(1.0f);
+    int k = 0;
+    for (; k + simd::WIDTH <= span; k += simd::WIDTH)
+    {
+        const int i = from + k;
+        const Floats m = Lanes::load(controls.effect_mix + i);
+        const Floats dry_share = one - m;
+        const Floats volume = Lanes::load(gains.volume.data() + k);
+        Floats l = Lanes::load(left + i);
+        typename Lanes::Mask silent;
+        if (stereo)
+        {
+            const Floats sl = Lanes::load(gains.left_share.data() + k);
+            const Floats sr = Lanes::load(gains.right_share.data() + k);
+            Floats r = Lanes::load(right + i);
+            l = softsum<Lanes>(((one - sl) * l + sl * Lanes::load(reverb.left.data() + k)) * m,
+                               dry_share * Lanes::load(dry_left + i));
+            r = softsum<Lanes>(((one - sr) * r + sr * Lanes::load(reverb.right.data() + k)) * m,
+                               dry_share * Lanes::load(dry_right + i));
+            silent = gate_silence<Lanes>(l) & gate_silence<Lanes>(r);
+            Lanes::store(right + i, limit<Lanes>(volume * r));
+        }
+        else
+        {
+            // The effect mix scales the reverb too, so that a mix of 0 is the dry signal.
+            l = softsum<Lanes>(m * (l + Lanes::load(reverb.left.data() + k)), dry_share * Lanes::load(dry_left + i));
+            silent = gate_silence<Lanes>(l);
+        }
+        Lanes::store(left + i, limit<Lanes>(volume * l));
+        const int silent_bits = bits(silent);
+        for (int lane = 0; lane < simd::WIDTH; ++lane)
+            count_silence(((silent_bits >> lane) & 1) != 0);
+    }
+    for (; k < span; ++k)
+    {
+        const auto index = static_cast<std::size_t>(k);
+        const int i = from + k;
+        count_silence(mix_reverb(controls, i, stereo, left, right, dry_left, dry_right, reverb.left[index],
+                                 stereo ? reverb.right[index] : 0.0f, stereo ? gains.left_share[index] : 0.0f,
+                                 stereo ? gains.right_share[index] : 0.0f));
+        const float v = gains.volume[index];
+        left[i] = limit(v * left[i]);
+        if (stereo)
+            right[i] = limit(v * right[i]);
+    }
+}
+
 bool qf_Delay::mix_reverb(const OutputControls& controls, int i, bool stereo, float* left, float* right,
-                          const float* dry_left, const float* dry_right, float reverb_left, float reverb_right)
+                          const float* dry_left, const float* dry_right, float reverb_left, float reverb_right,
+                          float sl, float sr)
 {
     const float m = controls.effect_mix[i];
     if (stereo)
     {
-        // Mirrored: the pan's right gain is the left side's reverb share.
-        const engine_math::PanGains gains = reverb_pan_gains.at(controls.reverb_pan[i]);
-        const float sl = gains.right;
-        const float sr = gains.left;
         left[i] = soft::softsum(((1.0f - sl) * left[i] + sl * reverb_left) * m, (1.0f - m) * dry_left[i]);
         right[i] = soft::softsum(((1.0f - sr) * right[i] + sr * reverb_right) * m, (1.0f - m) * dry_right[i]);
         return gate_silence(left[i]) & gate_silence(right[i]);
@@ -255,6 +347,11 @@ void qf_Delay::finish_stop()
     }
     stop = StopFade{};
 }
+
+template void qf_Delay::process<simd::ScalarLanes>(juce::AudioBuffer<float>&, const float*, int, int);
+#if VELKORA_SIMD_HAS_SSE2
+template void qf_Delay::process<simd::Sse2Lanes>(juce::AudioBuffer<float>&, const float*, int, int);
+#endif
 
 void qf_Delay::reinitialise()
 {

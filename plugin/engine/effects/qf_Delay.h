@@ -6,6 +6,7 @@
 
 #include "common/EngineMath.h"
 #include "common/OutputMeterFeed.h"
+#include "common/SimdLanes.h"
 
 #include "parameters/RuntimeNotifyer.h"
 #include "parameters/Smoother.h"
@@ -50,6 +51,7 @@ public:
 
     // count samples at start of output (channel 0 and, when present, 1);
     // velocity holds count samples of the voice's velocity.
+    template <typename Lanes = simd::DefaultLanes>
     void process(juce::AudioBuffer<float>& output, const float* velocity, int start, int count);
     // The voice's reset: reverbs and chorus line cleared, amp envelope idle,
     // silence count 0. Echo and loop contents survive.
@@ -124,13 +126,28 @@ private:
         std::array<float, REVERB_SPAN> right;
     };
 
+    // A span's per-sample reverb shares of the two sides and output gains.
+    struct OutputGains
+    {
+        std::array<float, REVERB_SPAN> left_share;
+        std::array<float, REVERB_SPAN> right_share;
+        std::array<float, REVERB_SPAN> volume;
+    };
+
     // The steps of process, in order.
     void apply_amp_envelope_and_velocity(const float* velocity, float* dry_left, float* dry_right, int count);
+    template <typename Lanes>
     void run_reverbs(const OutputControls& controls, int from, int span, bool stereo, const float* left,
                      const float* right, ReverbSpan& out);
+    // The mix, silence count, volume and limiter of a span, four samples at a time.
+    template <typename Lanes>
+    void finish_span(const OutputControls& controls, int from, int span, bool stereo, bool stopping_output,
+                     float* left, float* right, const float* dry_left, const float* dry_right,
+                     const ReverbSpan& reverb);
     // Mixes reverb, echo and dry signal at sample i; answers whether the result is silent.
     bool mix_reverb(const OutputControls& controls, int i, bool stereo, float* left, float* right,
-                    const float* dry_left, const float* dry_right, float reverb_left, float reverb_right);
+                    const float* dry_left, const float* dry_right, float reverb_left, float reverb_right,
+                    float left_share, float right_share);
     void count_silence(bool silent);
     float advance_output_gain(const OutputControls& controls, int i, bool stopping_output);
     // Onto the outputs there are: mono copied to both, stereo folded onto a single one.
@@ -159,4 +176,8 @@ private:
     OutputMeterFeed* meter_feed = nullptr;
     engine_math::PanGainCache reverb_pan_gains;
 };
+extern template void qf_Delay::process<simd::ScalarLanes>(juce::AudioBuffer<float>&, const float*, int, int);
+#if VELKORA_SIMD_HAS_SSE2
+extern template void qf_Delay::process<simd::Sse2Lanes>(juce::AudioBuffer<float>&, const float*, int, int);
+#endif
 }  // namespace velkora

@@ -1,13 +1,17 @@
 #include "oscillators/BlitWaveform.h"
 
-#include "oscillators/PerfectCycleCounter.h"
+#include "oscillators/BlitSines.h"
 
 #include "common/EngineMath.h"
 #include "common/SineTable.h"
-#include "common/VectorSine.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELKORA_BLIT_SSE2 1
+#endif
 
 namespace velkora
 {
@@ -27,14 +31,21 @@ constexpr float LARGEST_RANDOM = 0.9999999f;
 constexpr float SQUARE_WAVE = 1.0f;
 constexpr float SAW_WAVE = 2.0f;
 constexpr float NOISE_WAVE = 3.0f;
-enum SineSlot
+// The shared table's layout (see sine_table_at).
+constexpr double TABLE_STEPS_PER_RADIAN = 1000.0;
+constexpr double TABLE_WRAP_ENTRIES = 6283.0;
+
+[[gnu::noinline]] float table_sine_elsewhere(const float* table, double angle) { return sine_table_at(table, angle); }
+
+// sine_table_at without its modulo for the angles of the first turn, which
+// index the table directly; every other angle takes the full lookup.
+inline float table_sine(const float* table, double angle)
 {
-    SAW_DIVISOR,
-    SAW_NUMERATOR,
-    SQUARE_DIVISOR,
-    SQUARE_NUMERATOR,
-    SINE_COUNT
-};
+    const double scaled = angle * TABLE_STEPS_PER_RADIAN;
+    if (table != nullptr && scaled >= 0.0 && scaled < TABLE_WRAP_ENTRIES) [[likely]]
+        return table[static_cast<long long>(scaled)];
+    return table_sine_elsewhere(table, angle);
+}
 }  // namespace
 
 BlitWaveform::BlitWaveform(const float* sine)
@@ -45,66 +56,120 @@ BlitWaveform::BlitWaveform(const float* sine)
 
 void BlitWaveform::set_samples_per_cycle(double samples)
 {
+    current = (current + 1) % CONSTANT_SETS;
+    Constants& c = constants[static_cast<std::size_t>(current)];
     const double p = std::max(samples, SHORTEST_CYCLE);
-    samples_per_cycle = p;
+    c.samples_per_cycle = p;
     // Harmonics up to half the rate: an odd count for the unipolar sawtooth
     // train, an even count for the bipolar square train.
-    saw_harmonics = 2.0 * std::floor(p / 2.0) + 1.0;
-    saw_offset = (1.0 / p) * (PI / 2.0) / SAW_ALIGNMENT;
-    saw_dc = 1.0 / p;
+    c.saw_harmonics = 2.0 * std::floor(p / 2.0) + 1.0;
+    c.saw_offset = (1.0 / p) * (PI / 2.0) / SAW_ALIGNMENT;
+    c.saw_dc = 1.0 / p;
     // The even count 2 floor(p / 4 + 1/2) keeps the highest odd harmonic,
     // count - 1, at or below p / 2; (floor(p / 4) + 1) * 2 would put it above
     // half the rate whenever p mod 4 < 2.
-    square_harmonics = std::max(2.0, 2.0 * std::floor(p / 4.0 + 0.5));
-    square_scale = p / 2.0;
-    square_offset = PI / p;
+    c.square_harmonics = std::max(2.0, 2.0 * std::floor(p / 4.0 + 0.5));
+    c.square_scale = p / 2.0;
+    c.square_offset = PI / p;
 }
 
-float BlitWaveform::render(const PerfectCycleCounter& cycle, double shift, float wave)
+void BlitWaveform::render_span(int count, const float* wave, float* out)
 {
-    const double p = samples_per_cycle;
-
-    const double saw_angle = shift + cycle.get_half_phase() - saw_offset;
-    const double square_angle = shift + cycle.get_phase() - square_offset;
-    // Both trains' divisors and numerators in one go; a numerator is unused
-    // where its divisor is too small.
-    const double angles[SINE_COUNT]{saw_angle, saw_harmonics * saw_angle, square_angle,
-                                    square_harmonics * square_angle};
-    double sines[SINE_COUNT];
-    vector_sine::sine4(angles, sines);
-
-    const double saw_divisor = sines[SAW_DIVISOR];
-    // At the divisor's zeros the quotient tends to harmonics / p.
-    const double saw_blit =
-        std::abs(saw_divisor) <= SMALLEST_DIVISOR ? saw_harmonics / p : sines[SAW_NUMERATOR] / (saw_divisor * p);
-    saw_out = saw_blit + saw_state - saw_dc;
-    saw_state = saw_out * SAW_LEAK;
-
-    const double square_divisor = sines[SQUARE_DIVISOR];
-    double square_blit = 0.0;
-    if (std::abs(square_divisor) < SMALLEST_DIVISOR)
+    count = std::clamp(count, 0, SPAN);
+#if VELKORA_BLIT_SSE2
+    if (path == Path::VECTOR)
     {
-        // The limit is +count at even multiples of pi and -count at odd ones;
-        // with a phase shift the angle reaches up to 3 pi.
-        const bool odd_multiple = static_cast<long long>(std::round(square_angle / PI)) % 2 != 0;
-        square_blit = (odd_multiple ? -square_harmonics : square_harmonics) / square_scale;
+        render_planned<Path::VECTOR>(count, wave, out);
+        return;
     }
-    else
-    {
-        square_blit = sines[SQUARE_NUMERATOR] / (square_divisor * square_scale);
-    }
-    square_state = square_state * SQUARE_LEAK + static_cast<float>(square_blit);
-
-    sine_out = sine_table_at(sine_table, shift + cycle.get_phase());
-
-    const auto saw = static_cast<float>(saw_out);
-    if (wave <= SQUARE_WAVE)
-        return (SQUARE_WAVE - wave) * sine_out + wave * square_state;
-    if (wave <= SAW_WAVE)
-        return (SAW_WAVE - wave) * square_state + (wave - SQUARE_WAVE) * saw;
-    const float random = std::min(noise.nextFloat(), LARGEST_RANDOM) * 2.0f - 1.0f;
-    return (wave - SAW_WAVE) * random + (NOISE_WAVE - wave) * saw;
+#endif
+    render_planned<Path::SCALAR>(count, wave, out);
 }
+
+template <BlitWaveform::Path chosen>
+void BlitWaveform::render_planned(int count, const float* wave, float* out)
+{
+    // No sample's sines wait for another's: they overlap freely.
+    const int sounding = std::min(planned, count);
+    planned = 0;
+    if constexpr (chosen == Path::VECTOR)
+        blit_sines::sines(angles.data(), sines.data(), sounding * SINE_COUNT);
+    else
+        blit_sines::scalar_sines(angles.data(), sines.data(), sounding * SINE_COUNT);
+
+    // In registers: out may be anything to the compiler.
+    double saw_state_now = saw_state;
+    double saw_out_now = saw_out;
+    float square_state_now = square_state;
+    float sine_out_now = sine_out;
+    std::size_t s = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        if (resting[static_cast<std::size_t>(n)] || s >= static_cast<std::size_t>(sounding))
+        {
+            out[n] = 0.0f;
+            continue;
+        }
+        const Constants& c = constants[constant_set[s]];
+        const double* sine = &sines[s * SINE_COUNT];
+        const double saw_divisor = sine[SAW_DIVISOR];
+        const double square_divisor = sine[SQUARE_DIVISOR];
+
+        // A quotient is unused where its divisor is too small.
+        double saw_quotient = 0.0;
+        double square_quotient = 0.0;
+#if VELKORA_BLIT_SSE2
+        if constexpr (chosen == Path::VECTOR)
+        {
+            const __m128d quotients = _mm_div_pd(
+                _mm_load_pd(sine + SAW_NUMERATOR),
+                _mm_mul_pd(_mm_load_pd(sine + SAW_DIVISOR), _mm_set_pd(c.square_scale, c.samples_per_cycle)));
+            saw_quotient = _mm_cvtsd_f64(quotients);
+            square_quotient = _mm_cvtsd_f64(_mm_unpackhi_pd(quotients, quotients));
+        }
+        else
+#endif
+        {
+            saw_quotient = sine[SAW_NUMERATOR] / (saw_divisor * c.samples_per_cycle);
+            square_quotient = sine[SQUARE_NUMERATOR] / (square_divisor * c.square_scale);
+        }
+
+        // At the divisor's zeros the quotient tends to harmonics / p.
+        const double saw_blit =
+            std::abs(saw_divisor) <= SMALLEST_DIVISOR ? c.saw_harmonics / c.samples_per_cycle : saw_quotient;
+        saw_out_now = saw_blit + saw_state_now - c.saw_dc;
+        saw_state_now = saw_out_now * SAW_LEAK;
+
+        double square_blit = square_quotient;
+        if (std::abs(square_divisor) < SMALLEST_DIVISOR)
+        {
+            // The limit is +count at even multiples of pi and -count at odd ones;
+            // with a phase shift the angle reaches up to 3 pi.
+            const double square_angle = angles[s * SINE_COUNT + SQUARE_DIVISOR];
+            const bool odd_multiple = static_cast<long long>(std::round(square_angle / PI)) % 2 != 0;
+            square_blit = (odd_multiple ? -c.square_harmonics : c.square_harmonics) / c.square_scale;
+        }
+        square_state_now = square_state_now * SQUARE_LEAK + static_cast<float>(square_blit);
+
+        sine_out_now = table_sine(sine_table, sine_angles[s]);
+
+        const float w = wave[n];
+        const auto saw = static_cast<float>(saw_out_now);
+        if (w <= SQUARE_WAVE)
+            out[n] = (SQUARE_WAVE - w) * sine_out_now + w * square_state_now;
+        else if (w <= SAW_WAVE)
+            out[n] = (SAW_WAVE - w) * square_state_now + (w - SQUARE_WAVE) * saw;
+        else
+            out[n] = (w - SAW_WAVE) * next_noise() + (NOISE_WAVE - w) * saw;
+        ++s;
+    }
+    saw_state = saw_state_now;
+    saw_out = saw_out_now;
+    square_state = square_state_now;
+    sine_out = sine_out_now;
+}
+
+float BlitWaveform::next_noise() { return std::min(noise.nextFloat(), LARGEST_RANDOM) * 2.0f - 1.0f; }
 
 void BlitWaveform::reset()
 {

@@ -4,34 +4,115 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 namespace velkora
 {
-class PerfectCycleCounter;
-
 // One oscillator's waveform: a sine from the shared table, a square and a
 // sawtooth integrated from band-limited impulse trains, and noise, morphed by
 // the wave control (0 sine, 1 square, 2 sawtooth, 3 noise).
+//
+// It renders in spans: the oscillator first plans each sample's phases, then
+// the span's sines run back to back, free of the integrators' chain, and last
+// the integrators and the morph run sample by sample in the same order as
+// ever. The phases never depend on the signal, so this only reorders
+// independent work: every sample keeps its bits.
 class BlitWaveform
 {
 public:
+    // Long enough for the sines of neighbouring samples to overlap, short
+    // enough for a span's plan to stay in the first-level cache.
+    static constexpr int SPAN = 32;
+
+    // How a span's sines and the impulse trains' two quotients are taken:
+    // SSE2 pairs or one at a time; both give the same bits.
+    enum class Path
+    {
+        VECTOR,
+        SCALAR
+    };
+
     explicit BlitWaveform(const float* sine_table);
 
-    // The impulse trains' constants follow the cycle length in samples.
+    // The impulse trains' constants follow the cycle length in samples; at most
+    // one change per planned sample.
     void set_samples_per_cycle(double samples);
-    // One sample at the counter's current phases; shift moves every wave.
-    float render(const PerfectCycleCounter& cycle, double shift, float wave);
+    // Sample slot (0 .. SPAN - 1) of the next span at these phases; shift
+    // moves every wave. Slots are planned in order, each once per span.
+    void plan(int slot, double phase, double half_phase, double shift)
+    {
+        resting[static_cast<std::size_t>(slot)] = false;
+        // Resting slots take no sines: the planned ones lie packed. Guard: a
+        // span never holds more than SPAN of them.
+        const auto s = static_cast<std::size_t>(std::min(planned++, SPAN - 1));
+        const Constants& c = constants[static_cast<std::size_t>(current)];
+        const double sine_angle = shift + phase;
+        const double saw_angle = shift + half_phase - c.saw_offset;
+        const double square_angle = sine_angle - c.square_offset;
+        double* a = &angles[s * SINE_COUNT];
+        a[SAW_DIVISOR] = saw_angle;
+        a[SQUARE_DIVISOR] = square_angle;
+        a[SAW_NUMERATOR] = c.saw_harmonics * saw_angle;
+        a[SQUARE_NUMERATOR] = c.square_harmonics * square_angle;
+        sine_angles[s] = sine_angle;
+        constant_set[s] = static_cast<std::uint8_t>(current);
+    }
+    // Sample slot rests (the oscillator waits): it renders 0 and leaves the integrators alone.
+    void plan_rest(int slot) { resting[static_cast<std::size_t>(slot)] = true; }
+    bool is_resting(int slot) const { return resting[static_cast<std::size_t>(slot)]; }
+    // Renders the first count planned slots into out, morphed by wave.
+    void render_span(int count, const float* wave, float* out);
     // Integrators and outputs back to 0, as at a phase reset.
     void reset();
 
+    void set_path(Path chosen) { path = chosen; }
+    // Repeatable noise, for comparing renders.
+    void seed_noise(juce::int64 seed) { noise.setSeed(seed); }
+
 private:
+    struct Constants
+    {
+        // The divisors' scales first, side by side as the vector path takes them.
+        double samples_per_cycle = 0.0;
+        double square_scale = 1.0;
+        double saw_harmonics = 1.0;
+        double saw_offset = 0.0;
+        double saw_dc = 0.0;
+        double square_harmonics = 2.0;
+        double square_offset = 0.0;
+    };
+    // Sines per sample, divisors first: they pair up for the quotients.
+    enum SineSlot
+    {
+        SAW_DIVISOR,
+        SQUARE_DIVISOR,
+        SAW_NUMERATOR,
+        SQUARE_NUMERATOR,
+        SINE_COUNT
+    };
+    // A ring of constant sets: a span refers to the one in force at its start
+    // and to at most one new one per sample, none of which the next span's
+    // changes overwrite before it is rendered.
+    static constexpr int CONSTANT_SETS = SPAN + 1;
+
+    template <Path chosen>
+    void render_planned(int count, const float* wave, float* out);
+    float next_noise();
+
     const float* sine_table;
-    double samples_per_cycle = 0.0;
-    double saw_harmonics = 1.0;
-    double saw_offset = 0.0;
-    double saw_dc = 0.0;
-    double square_harmonics = 2.0;
-    double square_scale = 1.0;
-    double square_offset = 0.0;
+    Path path = Path::VECTOR;
+    std::array<Constants, CONSTANT_SETS> constants{};
+    int current = 0;
+
+    alignas(16) std::array<double, SINE_COUNT * SPAN> angles{};
+    alignas(16) std::array<double, SINE_COUNT * SPAN> sines{};
+    std::array<double, SPAN> sine_angles{};
+    std::array<std::uint8_t, SPAN> constant_set{};
+    std::array<bool, SPAN> resting{};
+    int planned = 0;
+
     double saw_state = 0.0;
     double saw_out = 0.0;
     float square_state = 0.0f;

@@ -85,7 +85,7 @@ float MasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float fm_swi
         const float unipolar = (1.0f - fm_oscillator.tick()) * 0.5f;
         wrapped = fm_oscillator.has_wrapped();
         const float modulation = fm_drift.tick() + unipolar;
-        fm = swing_oscillator.tick() * modulation;
+        fm = next_swing() * modulation;
     }
 
     if (fm_cycle_count > fm_cycles_allowed && fm_sync)
@@ -112,9 +112,20 @@ float MasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float fm_swi
                 swing_oscillator.set_phase(SWING_START_PHASE);
             last_swing = swing;
             swing_oscillator.set_frequency(swing);
+            swing_settled = false;
         }
     }
     return fm;
+}
+
+float MasterOSC::next_swing()
+{
+    // At 0 Hz its phase and so its table value repeat exactly.
+    if (swing_settled)
+        return swing_oscillator.get_last_value();
+    const float value = swing_oscillator.tick();
+    swing_settled = swing_oscillator.get_frequency() == 0.0;
+    return value;
 }
 
 void MasterOSC::process(int count)
@@ -140,25 +151,35 @@ void MasterOSC::process(int count)
     float* fm_out = buffers.write(EngineBuffers::FM_SIGNAL, 0);
     float* sync_out = buffers.write(EngineBuffers::MASTER_SYNC, 0);
 
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += BlitWaveform::SPAN)
     {
-        update_pitch(fm_multi[i]);
-        const double shift = static_cast<double>(master_shift[i]) * engine_math::PI;
-        cycle.advance();
-        float value = waveform.render(cycle, shift, wave[i]);
-        const bool completed = cycle.cycle_completed();
-        sync_out[i] = completed ? SYNC_FLAG : 0.0f;
-
-        float fm = next_fm(completed, fm_sync, fm_swing[i]);
-        value = apply_fm(value, fm, fm_phase[i], fm_power[i]);
-        if (fade.is_running())
+        const int span = std::min(BlitWaveform::SPAN, count - start);
+        // Phases, sync flags and the FM signal never depend on the waveform.
+        for (int n = 0; n < span; ++n)
         {
-            const float weight = fade.next_weight();
-            value = ResetCrossfade::blend(weight, fade_from_out, value);
-            fm = ResetCrossfade::blend(weight, fade_from_fm, fm);
+            const int i = start + n;
+            update_pitch(fm_multi[i]);
+            const double shift = static_cast<double>(master_shift[i]) * engine_math::PI;
+            cycle.advance();
+            waveform.plan(n, cycle.get_phase(), cycle.get_half_phase(), shift);
+            const bool completed = cycle.cycle_completed();
+            sync_out[i] = completed ? SYNC_FLAG : 0.0f;
+            fm_out[i] = next_fm(completed, fm_sync, fm_swing[i]);
         }
-        out[i] = value;
-        fm_out[i] = fm;
+        waveform.render_span(span, wave + start, out + start);
+        for (int i = start; i < start + span; ++i)
+        {
+            float fm = fm_out[i];
+            float value = apply_fm(out[i], fm, fm_phase[i], fm_power[i]);
+            if (fade.is_running())
+            {
+                const float weight = fade.next_weight();
+                value = ResetCrossfade::blend(weight, fade_from_out, value);
+                fm = ResetCrossfade::blend(weight, fade_from_fm, fm);
+            }
+            out[i] = value;
+            fm_out[i] = fm;
+        }
     }
     last_out = out[count - 1];
     last_fm_out = fm_out[count - 1];

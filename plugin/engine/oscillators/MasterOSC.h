@@ -37,6 +37,13 @@ public:
     void process(int count);
     // Key sync and the silent voice's reset.
     void reset_phase();
+    // Repeatable noise and drift, for comparing renders.
+    void seed_random(juce::int64 seed)
+    {
+        waveform.seed_noise(seed);
+        fm_drift.seed(seed + 1);
+    }
+    void set_waveform_path(BlitWaveform::Path path) { waveform.set_path(path); }
 
     // The note the pitch heads for, octave offset included.
     float get_target_note() const { return pitch.get_glide().get_target(); }
@@ -49,6 +56,7 @@ private:
     void update_pitch(float fm_multi);
     void update_fm_frequency(float fm_multi);
     float next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing);
+    float next_swing();
 
     VelkoraSynthData& synth_data;
     OSCData& data;
@@ -71,5 +79,7 @@ private:
     qf_SineWaveAutonomShifted fm_oscillator;
     qf_SineWaveAutonom swing_oscillator;
     float last_swing = 0.0f;
+    // The swing sine stands still at 0 Hz once it has been read there.
+    bool swing_settled = false;
 };
 }  // namespace velkora

@@ -40,12 +40,4 @@ bool NoteGlide::head_for(float note, float glide, double sample_rate, double sho
     target = note;
     return jumped;
 }
-
-bool NoteGlide::advance()
-{
-    if (countdown <= 0)
-        return false;
-    --countdown;
-    return true;
-}
 }  // namespace velkora

@@ -17,7 +17,13 @@ public:
     // pitch jumps instead of gliding, abandoning any glide still running.
     bool head_for(float note, float glide, double sample_rate, double shortest_samples);
     // One sample further; answers whether a glide is still running.
-    bool advance();
+    bool advance()
+    {
+        if (countdown <= 0)
+            return false;
+        --countdown;
+        return true;
+    }
     // A running glide is abandoned: the pitch is at its target.
     void stop() { countdown = 0; }
 

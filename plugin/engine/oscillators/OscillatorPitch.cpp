@@ -95,8 +95,6 @@ void PitchTracker::follow_tuning_mode(const VelkoraSynthData& synth_data)
     }
 }
 
-bool PitchTracker::advance() { return glide.advance() || glide.get_target() != target_in_use || dirty; }
-
 void PitchTracker::retune(float transpose, const VelkoraSynthData& synth_data, double sample_rate,
                           PerfectCycleCounter& cycle, BlitWaveform& waveform)
 {

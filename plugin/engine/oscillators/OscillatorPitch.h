@@ -51,7 +51,7 @@ public:
     // Once per block: a changed tuning mode re-derives the pitch.
     void follow_tuning_mode(const VelkoraSynthData& synth_data);
     // One sample of glide; answers whether the pitch must be derived again.
-    bool advance();
+    bool advance() { return glide.advance() || glide.get_target() != target_in_use || dirty; }
     // Derives the frequency of the glide's note plus transpose and hands a
     // changed one to the cycle counter and the waveform.
     void retune(float transpose, const VelkoraSynthData& synth_data, double sample_rate, PerfectCycleCounter& cycle,

@@ -32,25 +32,19 @@ void PerfectCycleCounter::recompute()
     samples_per_cycle = frequency > 0.0 ? sample_rate / frequency : 0.0;
 }
 
-void PerfectCycleCounter::advance()
+void PerfectCycleCounter::complete_cycle()
 {
-    completed = false;
-    phase += increment;
-    half_phase += half_increment;
+    completed = true;
+    phase -= TWO_PI;
+    // The sawtooth's impulse train repeats every pi of the half phase, so
+    // stepping it back by pi keeps it bounded; a full 2 pi would let it
+    // drift down by pi per cycle without end.
+    half_phase -= engine_math::PI;
+    // Guard: a frequency at or above the rate still keeps the phases in range.
     if (phase > TWO_PI)
     {
-        completed = true;
-        phase -= TWO_PI;
-        // The sawtooth's impulse train repeats every pi of the half phase, so
-        // stepping it back by pi keeps it bounded; a full 2 pi would let it
-        // drift down by pi per cycle without end.
-        half_phase -= engine_math::PI;
-        // Guard: a frequency at or above the rate still keeps the phases in range.
-        if (phase > TWO_PI)
-        {
-            phase = std::fmod(phase, TWO_PI);
-            half_phase = std::fmod(half_phase, engine_math::PI);
-        }
+        phase = std::fmod(phase, TWO_PI);
+        half_phase = std::fmod(half_phase, engine_math::PI);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/EngineMath.h"
+
 #include "parameters/RuntimeNotifyer.h"
 
 namespace velkora
@@ -15,7 +17,15 @@ public:
 
     // The derived values are recomputed only when the frequency changes.
     void set_frequency(double hz);
-    void advance();
+    // Per sample, so inline.
+    void advance()
+    {
+        completed = false;
+        phase += increment;
+        half_phase += half_increment;
+        if (phase > engine_math::TWO_PI)
+            complete_cycle();
+    }
     void reset();
 
     double get_frequency() const { return frequency; }
@@ -26,6 +36,7 @@ public:
 
 private:
     void recompute();
+    void complete_cycle();
 
     double frequency = 0.0;
     double increment = 0.0;

@@ -99,27 +99,38 @@ void SecondOSC::process(int count)
     const float* master_sync = buffers.read(EngineBuffers::MASTER_SYNC, 0);
     float* out = buffers.write(EngineBuffers::OSCILLATOR_OUTPUTS, index);
 
-    for (int i = 0; i < count; ++i)
+    for (int start = 0; start < count; start += BlitWaveform::SPAN)
     {
-        const float t = transpose[i];
-        update_pitch(t);
-        if (!waiting)
-            cycle.advance();
-        // The flag stays set while waiting, so the decision is taken again.
-        if (cycle.cycle_completed())
-            follow_master(t);
-        if (master_sync[i] > SYNC_THRESHOLD)
-            waiting = false;
-
-        float value = 0.0f;
-        if (!waiting)
+        const int span = std::min(BlitWaveform::SPAN, count - start);
+        // Pitch, phase and waiting never depend on the waveform.
+        for (int n = 0; n < span; ++n)
         {
-            value = waveform.render(cycle, NO_SHIFT, wave[i]);
-            value = apply_fm(value, fm_signal[i], fm_phase[i], fm_power[i]);
+            const int i = start + n;
+            const float t = transpose[i];
+            update_pitch(t);
+            if (!waiting)
+                cycle.advance();
+            // The flag stays set while waiting, so the decision is taken again.
+            if (cycle.cycle_completed())
+                follow_master(t);
+            if (master_sync[i] > SYNC_THRESHOLD)
+                waiting = false;
+            if (waiting)
+                waveform.plan_rest(n);
+            else
+                waveform.plan(n, cycle.get_phase(), cycle.get_half_phase(), NO_SHIFT);
         }
-        if (fade.is_running())
-            value = ResetCrossfade::blend(fade.next_weight(), fade_from_out, value);
-        out[i] = value;
+        waveform.render_span(span, wave + start, out + start);
+        for (int n = 0; n < span; ++n)
+        {
+            const int i = start + n;
+            float value = out[i];
+            if (!waveform.is_resting(n))
+                value = apply_fm(value, fm_signal[i], fm_phase[i], fm_power[i]);
+            if (fade.is_running())
+                value = ResetCrossfade::blend(fade.next_weight(), fade_from_out, value);
+            out[i] = value;
+        }
     }
     last_out = out[count - 1];
 }

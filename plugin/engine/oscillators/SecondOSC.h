@@ -30,6 +30,9 @@ public:
     void process(int count);
     // Key sync and the silent voice's reset.
     void reset_phase();
+    // Repeatable noise, for comparing renders.
+    void seed_random(juce::int64 seed) { waveform.seed_noise(seed); }
+    void set_waveform_path(BlitWaveform::Path path) { waveform.set_path(path); }
 
     int get_index() const { return index; }
     // The note the pitch heads for, octave offset included, transpose not.

@@ -24,14 +24,9 @@ void qf_Modulate::on_runtime_changed()
     hold_period = static_cast<int>(sample_rate * HOLD_SAMPLES_AT_REFERENCE / REFERENCE_RATE);
 }
 
-float qf_Modulate::tick()
+void qf_Modulate::hold()
 {
-    if (++hold_counter > hold_period)
-    {
-        held = std::min(random.nextFloat(), LARGEST_RANDOM) * 2.0f - 1.0f;
-        hold_counter = 0;
-    }
-    state = SCALE * NOISE_GAIN * held - FEEDBACK * state;
-    return state;
+    held = std::min(random.nextFloat(), LARGEST_RANDOM) * 2.0f - 1.0f;
+    hold_counter = 0;
 }
 }  // namespace velkora

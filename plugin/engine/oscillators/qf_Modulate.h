@@ -17,11 +17,22 @@ public:
 
     void on_runtime_changed() override;
 
-    float tick();
+    float tick()
+    {
+        if (++hold_counter > hold_period)
+            hold();
+        state = SCALE * NOISE_GAIN * held - FEEDBACK * state;
+        return state;
+    }
     void reset() { state = 0.0f; }
+    // Repeatable drift, for comparing renders.
+    void seed(juce::int64 value) { random.setSeed(value); }
     float get_output() const { return state; }
 
 private:
+    // A new held value.
+    void hold();
+
     static constexpr float NOISE_GAIN = 0.05f;
     static constexpr float FEEDBACK = -0.999f;
     static constexpr float SCALE = 0.0009999871f;

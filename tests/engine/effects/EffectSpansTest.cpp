@@ -33,6 +33,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace velkora::test
@@ -243,8 +244,8 @@ TEST(EffectSpans, ChorusWithPlannedTapsGivesTheBitsOfTheSweptTaps)
 namespace
 {
 // One output stage on its own master data, buffers and fade, with a held amp
-// envelope at full sustain, the echo and looper recording.
-template <typename Stage> struct StageUnderTest
+// envelope at full sustain, the echo and looper recording; stop fades now and then.
+template <typename Stage, typename Lanes = simd::DefaultLanes> struct StageUnderTest
 {
     StageUnderTest(double rate, bool stereo)
     {
@@ -303,16 +304,39 @@ template <typename Stage> struct StageUnderTest
             for (int i = 0; i < count; ++i)
                 values[i] = moving(n + i, range[0], range[1], static_cast<double>(range[2]));
         output.clear();
-        stage->process(output, velocity.data(), 0, count);
+        if constexpr (std::is_same_v<Stage, qf_Delay>)
+            stage->template process<Lanes>(output, velocity.data(), 0, count);
+        else
+            stage->process(output, velocity.data(), 0, count);
         left.insert(left.end(), output.getReadPointer(0), output.getReadPointer(0) + count);
         right.insert(right.end(), output.getReadPointer(1), output.getReadPointer(1) + count);
         silence_counts.push_back(stage->get_silence_counter());
+    }
+
+    // A choke and a host's reset, each faded out over a short and a long block,
+    // ended and followed by a new note; before the given blocks.
+    void stop(std::size_t block)
+    {
+        using Scope = typename Stage::StopScope;
+        constexpr std::array<std::pair<std::size_t, int>, 4> events{{{14, 0}, {16, 1}, {20, 2}, {22, 1}}};
+        if (next_event < events.size() && block == events[next_event].first)
+        {
+            const int event = events[next_event++].second;
+            if (event == 1)
+            {
+                stage->finish_stop();
+                stage->get_amp_env().trigger();
+            }
+            else
+                stage->begin_stop(event == 0 ? Scope::voice : Scope::whole_output);
+        }
     }
 
     RuntimeNotifyer notifyer;
     RuntimeInfo runtime_info;
     EngineBuffers buffers;
     OutputFade fade;
+    std::size_t next_event = 0;
     std::unique_ptr<VelkoraSynthData> synth_data;
     std::unique_ptr<Stage> stage;
     juce::AudioBuffer<float> output{2, LARGEST_BLOCK};
@@ -323,18 +347,23 @@ template <typename Stage> struct StageUnderTest
 };
 }  // namespace
 
-TEST(EffectSpans, OutputStageGivesTheBitsOfTheSampleBySampleStage)
+namespace
+{
+template <typename Lanes> void expect_output_stage_matches_reference(const char* lanes_name)
 {
     for (double rate : RATES)
         for (bool stereo : {true, false})
         {
+            SCOPED_TRACE(lanes_name);
             StageUnderTest<ReferenceOutputStage> reference(rate, stereo);
-            StageUnderTest<qf_Delay> stage(rate, stereo);
+            StageUnderTest<qf_Delay, Lanes> stage(rate, stereo);
             const long total = 60000;
             long n = 0;
             for (std::size_t block = 0; n < total; ++block)
             {
                 const int count = static_cast<int>(std::min<long>(BLOCK_SIZES[block % BLOCK_SIZES.size()], total - n));
+                reference.stop(block);
+                stage.stop(block);
                 reference.run(n, count);
                 stage.run(n, count);
                 n += count;
@@ -347,5 +376,14 @@ TEST(EffectSpans, OutputStageGivesTheBitsOfTheSampleBySampleStage)
                 << first_difference(reference.right, stage.right);
             EXPECT_EQ(reference.silence_counts, stage.silence_counts) << rate << " Hz, stereo " << stereo;
         }
+}
+}  // namespace
+
+TEST(EffectSpans, OutputStageGivesTheBitsOfTheSampleBySampleStage)
+{
+    expect_output_stage_matches_reference<simd::ScalarLanes>("scalar");
+#if VELKORA_SIMD_HAS_SSE2
+    expect_output_stage_matches_reference<simd::Sse2Lanes>("SSE2");
+#endif
 }
 }  // namespace velkora::test

@@ -13,16 +13,20 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace velkora::test
 {
-struct OscillatorRig
+// Master and Second are the oscillator classes, so that a frozen copy of older
+// code runs in the same rig.
+template <typename Master, typename Second>
+struct BasicOscillatorRig
 {
     static constexpr int OSCILLATORS = 3;
 
-    explicit OscillatorRig(double rate, int block_size = 512)
+    explicit BasicOscillatorRig(double rate, int block_size = 512)
         : block(block_size)
     {
         notifyer.set_sample_rate(rate);
@@ -32,10 +36,10 @@ struct OscillatorRig
             MASTER_DATA_ID,
             SynthDataServices{.runtime_notifyer = &notifyer, .runtime_info = &runtime_info, .engine_buffers = &buffers});
         const float* sine = synth_data->get_sine_table().data();
-        master = std::make_unique<MasterOSC>(&notifyer, *synth_data, osc(0), synth_data->get_fm(), buffers, sine);
+        master = std::make_unique<Master>(&notifyer, *synth_data, osc(0), synth_data->get_fm(), buffers, sine);
         for (int index = 1; index < OSCILLATORS; ++index)
             seconds[static_cast<std::size_t>(index - 1)] =
-                std::make_unique<SecondOSC>(&notifyer, index, *synth_data, osc(index), synth_data->get_fm(), buffers, sine);
+                std::make_unique<Second>(&notifyer, index, *synth_data, osc(index), synth_data->get_fm(), buffers, sine);
         // Tests that glide ask for it.
         synth_data->glide.set_value(0.0f);
         lfo_values.fill(0.0f);
@@ -44,7 +48,7 @@ struct OscillatorRig
 
     OSCData& osc(int index) { return synth_data->get_osc(index); }
     FMData& fm() { return synth_data->get_fm(); }
-    SecondOSC& second(int index) { return *seconds[static_cast<std::size_t>(index - 1)]; }
+    Second& second(int index) { return *seconds[static_cast<std::size_t>(index - 1)]; }
 
     // What the morph smoothing does each block: every buffer holds its value.
     void smooth(int count)
@@ -98,6 +102,8 @@ struct OscillatorRig
         for (int index = 0; index < OSCILLATORS; ++index)
             std::fill_n(buffers.write(EngineBuffers::LFO_OUTPUTS, index), count,
                         lfo_values[static_cast<std::size_t>(index)]);
+        if (shape)
+            shape(count);
         master->process(count);
         for (auto& second_osc : seconds)
             second_osc->process(count);
@@ -133,12 +139,17 @@ struct OscillatorRig
     RuntimeInfo runtime_info;
     EngineBuffers buffers;
     std::unique_ptr<VelkoraSynthData> synth_data;
-    std::unique_ptr<MasterOSC> master;
-    std::array<std::unique_ptr<SecondOSC>, OSCILLATORS - 1> seconds;
+    std::unique_ptr<Master> master;
+    std::array<std::unique_ptr<Second>, OSCILLATORS - 1> seconds;
+    // Runs after the buffers are filled for a stretch of count samples and may
+    // change them sample by sample.
+    std::function<void(int count)> shape;
     std::array<float, OSCILLATORS> lfo_values{};
     std::array<float, OSCILLATORS> lfo_depths{};
     std::array<std::vector<float>, OSCILLATORS> outputs;
     std::vector<float> fm_signal;
     std::vector<float> sync_flags;
 };
+
+using OscillatorRig = BasicOscillatorRig<MasterOSC, SecondOSC>;
 }  // namespace velkora::test

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "common/VectorSine.h"
+
+#include <array>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELKORA_BLIT_SINES_SSE2 1
+#endif
+
+// The impulse trains' sines for a whole span: vector_sine::sine for every
+// angle, with its bits. vector_sine::sine_pair runs the sine's and the
+// cosine's polynomial on both lanes and keeps one; here each lane runs only
+// the polynomial it keeps (the terms are picked per lane from a table), and
+// several pairs go through each step together, so that their chains overlap.
+// Every lane does the very operations of the polynomial it needs, in the same
+// order, so the result is the same.
+namespace velkora::blit_sines
+{
+#if VELKORA_BLIT_SINES_SSE2
+namespace detail
+{
+namespace vs = vector_sine::detail;
+
+constexpr int TERM_COUNT = 7;
+constexpr int LANES = 2;
+// The choice is _mm_movemask_pd of the lanes taking the cosine.
+constexpr int CHOICES = 4;
+constexpr int LANE_0_COSINE = 1;
+constexpr int LANE_1_COSINE = 2;
+
+// Terms per pair of lanes, for each choice of sine or cosine in either lane.
+struct Terms
+{
+    alignas(16) double pair[CHOICES][TERM_COUNT][LANES];
+};
+
+constexpr Terms make_terms()
+{
+    Terms t{};
+    for (int choice = 0; choice < CHOICES; ++choice)
+        for (int k = 0; k < TERM_COUNT; ++k)
+        {
+            t.pair[choice][k][0] = (choice & LANE_0_COSINE) != 0 ? vs::COSINE_TERMS[k] : vs::SINE_TERMS[k];
+            t.pair[choice][k][1] = (choice & LANE_1_COSINE) != 0 ? vs::COSINE_TERMS[k] : vs::SINE_TERMS[k];
+        }
+    return t;
+}
+inline constexpr Terms TERMS = make_terms();
+
+// Pairs handled through each step together.
+constexpr int GROUP = 4;
+
+#if defined(__GNUC__)
+#define VELKORA_UNROLL _Pragma("GCC unroll 8")
+#else
+#define VELKORA_UNROLL
+#endif
+
+template <int pairs>
+inline void sine_pairs(const double* angles, double* out)
+{
+    const __m128d sign_bit = _mm_set1_pd(-0.0);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i two = _mm_set1_epi32(2);
+    const __m128i four = _mm_set1_epi32(4);
+    // Held through the polynomial: its argument, its sum, and how each lane
+    // finishes (sine: z + (z zz) sum; cosine: (1 - zz / 2) + (zz zz) sum).
+    __m128d zz[pairs], sum[pairs], head[pairs], tail[pairs], sign[pairs];
+    const double(*terms[pairs])[LANES];
+    VELKORA_UNROLL
+    for (int p = 0; p < pairs; ++p)
+    {
+        const __m128d angle = _mm_loadu_pd(angles + LANES * p);
+        const __m128d x = _mm_andnot_pd(sign_bit, angle);
+        const __m128i octant =
+            _mm_andnot_si128(one, _mm_add_epi32(_mm_cvttpd_epi32(_mm_mul_pd(x, _mm_set1_pd(vs::FOUR_OVER_PI))), one));
+        const __m128d y = _mm_cvtepi32_pd(octant);
+        const __m128d z = _mm_sub_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(y, _mm_set1_pd(vs::QUARTER_PI_HIGH))),
+                                                _mm_mul_pd(y, _mm_set1_pd(vs::QUARTER_PI_MIDDLE))),
+                                     _mm_mul_pd(y, _mm_set1_pd(vs::QUARTER_PI_LOW)));
+        zz[p] = _mm_mul_pd(z, z);
+        const __m128i wide = _mm_shuffle_epi32(octant, _MM_SHUFFLE(1, 1, 0, 0));
+        const __m128d use_cosine = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(wide, two), two));
+        const __m128d flip = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(wide, four), four));
+        const __m128d sine_tail = _mm_mul_pd(z, zz[p]);
+        const __m128d cosine_head = _mm_sub_pd(_mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(vs::HALF), zz[p]));
+        const __m128d cosine_tail = _mm_mul_pd(zz[p], zz[p]);
+        head[p] = _mm_or_pd(_mm_and_pd(use_cosine, cosine_head), _mm_andnot_pd(use_cosine, z));
+        tail[p] = _mm_or_pd(_mm_and_pd(use_cosine, cosine_tail), _mm_andnot_pd(use_cosine, sine_tail));
+        sign[p] = _mm_xor_pd(_mm_and_pd(sign_bit, angle), _mm_and_pd(sign_bit, flip));
+        terms[p] = TERMS.pair[_mm_movemask_pd(use_cosine)];
+        sum[p] = _mm_load_pd(terms[p][TERM_COUNT - 1]);
+    }
+    VELKORA_UNROLL
+    for (int k = TERM_COUNT - 2; k >= 0; --k)
+    {
+        VELKORA_UNROLL
+        for (int p = 0; p < pairs; ++p)
+            sum[p] = _mm_add_pd(_mm_load_pd(terms[p][k]), _mm_mul_pd(zz[p], sum[p]));
+    }
+    VELKORA_UNROLL
+    for (int p = 0; p < pairs; ++p)
+        _mm_storeu_pd(out + LANES * p, _mm_xor_pd(_mm_add_pd(head[p], _mm_mul_pd(tail[p], sum[p])), sign[p]));
+}
+#undef VELKORA_UNROLL
+
+// is_reducible for count angles (a multiple of 2) at once; false for non-finite ones.
+inline bool all_reducible(const double* angles, int count)
+{
+    const __m128d sign_bit = _mm_set1_pd(-0.0);
+    const __m128d largest = _mm_set1_pd(vs::LARGEST_REDUCED_ANGLE);
+    const __m128d all = _mm_cmpeq_pd(largest, largest);
+    __m128d reducible = all;
+    for (int n = 0; n < count; n += LANES)
+        reducible = _mm_and_pd(reducible, _mm_cmplt_pd(_mm_andnot_pd(sign_bit, _mm_loadu_pd(angles + n)), largest));
+    return _mm_movemask_pd(reducible) == _mm_movemask_pd(all);
+}
+
+// The span's tail, one sample's pairs at a time.
+constexpr int SMALL_GROUP = 2;
+
+// Whole groups of pairs from angle n on; answers where they end. A group with
+// an angle beyond the reduction takes the scalar sine, as sine4 does.
+template <int pairs>
+inline int sine_groups(const double* angles, double* out, int n, int count)
+{
+    constexpr int group_angles = LANES * pairs;
+    for (; n + group_angles <= count; n += group_angles)
+    {
+        if (all_reducible(angles + n, group_angles))
+            sine_pairs<pairs>(angles + n, out + n);
+        else
+            for (int m = n; m < n + group_angles; ++m)
+                out[m] = vector_sine::sine(angles[m]);
+    }
+    return n;
+}
+}  // namespace detail
+#endif
+
+// out[n] = vector_sine::sine(angles[n]) for n = 0 .. count - 1.
+inline void sines(const double* angles, double* out, int count)
+{
+    int n = 0;
+#if VELKORA_BLIT_SINES_SSE2
+    n = detail::sine_groups<detail::GROUP>(angles, out, n, count);
+    n = detail::sine_groups<detail::SMALL_GROUP>(angles, out, n, count);
+#endif
+    for (; n < count; ++n)
+        out[n] = vector_sine::sine(angles[n]);
+}
+
+// The scalar path: the same bits one angle at a time.
+inline void scalar_sines(const double* angles, double* out, int count)
+{
+    for (int n = 0; n < count; ++n)
+        out[n] = vector_sine::sine(angles[n]);
+}
+}  // namespace velkora::blit_sines

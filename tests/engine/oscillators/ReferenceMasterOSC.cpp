@@ -1,0 +1,177 @@
+#include "ReferenceMasterOSC.h"
+
+#include "ReferencePitchTracker.h"
+
+#include "common/EngineBuffers.h"
+#include "common/EngineMath.h"
+
+#include "data/VelkoraSynthData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkora::test
+{
+namespace
+{
+// Shorter glides would click; the master never glides faster.
+constexpr double SHORTEST_GLIDE = 10.0;
+constexpr float INITIAL_FM_FREQUENCY = 6.0f;
+constexpr float INITIAL_SWING_FREQUENCY = 0.0f;
+// fm_multi 0..1 spreads the FM from about 2 to 8 times the oscillator.
+constexpr float FM_MULTI_RANGE = 6.0f;
+constexpr float FM_MULTI_BASE = 1.01f;
+constexpr float FM_CYCLES_BASE = 1.0f;
+constexpr float FM_SWING_HZ = 5.0f;
+constexpr float SYNC_FLAG = 1.0f;
+
+}  // namespace
+
+ReferenceMasterOSC::ReferenceMasterOSC(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, OSCData& osc_data, FMData& fm,
+                     EngineBuffers& engine_buffers, const float* sine)
+    : RuntimeListener(runtime_notifyer)
+    , synth_data(synth)
+    , data(osc_data)
+    , fm_data(fm)
+    , buffers(engine_buffers)
+    , cycle(runtime_notifyer)
+    , waveform(sine)
+    , fm_drift(runtime_notifyer)
+    , fm_oscillator(runtime_notifyer, sine, INITIAL_FM_FREQUENCY)
+    , swing_oscillator(runtime_notifyer, sine, INITIAL_SWING_FREQUENCY, SWING_START_PHASE)
+{
+}
+
+void ReferenceMasterOSC::on_runtime_changed()
+{
+    // The members re-derive their own increments; the cycle length and with
+    // it the impulse trains are taken again at the next sample.
+    pitch.invalidate();
+}
+
+void ReferenceMasterOSC::set_note(float note, int sample)
+{
+    pitch.set_note(note, synth_data, sample, sample_rate, SHORTEST_GLIDE);
+}
+
+void ReferenceMasterOSC::update_pitch(float fm_multi)
+{
+    if (pitch.advance())
+    {
+        pitch.retune(synth_data, sample_rate, cycle, waveform);
+        update_fm_frequency(fm_multi);
+    }
+    else if (fm_multi != last_fm_multi)
+    {
+        update_fm_frequency(fm_multi);
+    }
+}
+
+void ReferenceMasterOSC::update_fm_frequency(float fm_multi)
+{
+    const float frequency = pitch.get_frequency();
+    const float fm_frequency = (fm_multi * FM_MULTI_RANGE + FM_MULTI_BASE) * frequency + frequency;
+    fm_oscillator.set_frequency(fm_frequency);
+    fm_cycles_allowed = static_cast<int>(std::floor(fm_multi * FM_MULTI_RANGE + FM_CYCLES_BASE));
+    last_fm_multi = fm_multi;
+}
+
+float ReferenceMasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing)
+{
+    float fm = 0.0f;
+    bool wrapped = false;
+    if (!fm_muted)
+    {
+        const float unipolar = (1.0f - fm_oscillator.tick()) * 0.5f;
+        wrapped = fm_oscillator.has_wrapped();
+        const float modulation = fm_drift.tick() + unipolar;
+        fm = swing_oscillator.tick() * modulation;
+    }
+
+    if (fm_cycle_count > fm_cycles_allowed && fm_sync)
+    {
+        // Enough FM cycles in this master cycle: rest until the next one.
+        fm_muted = !master_cycle_completed;
+        fm_cycle_count = 0;
+    }
+    else if (master_cycle_completed)
+    {
+        fm_muted = false;
+        fm_cycle_count = 0;
+    }
+
+    if (wrapped)
+    {
+        if (!fm_muted)
+            ++fm_cycle_count;
+        const float swing = fm_swing * FM_SWING_HZ;
+        if (swing != last_swing)
+        {
+            // Without swing its sine rests at its peak, passing the FM unchanged.
+            if (swing == 0.0f)
+                swing_oscillator.set_phase(SWING_START_PHASE);
+            last_swing = swing;
+            swing_oscillator.set_frequency(swing);
+        }
+    }
+    return fm;
+}
+
+void ReferenceMasterOSC::process(int count)
+{
+    count = std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()});
+    if (count <= 0)
+        return;
+
+    pitch.follow_tuning_mode(synth_data);
+
+    fm_data.master_shift_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool(),
+                                                   buffers.read(EngineBuffers::LFO_OUTPUTS, INDEX), count);
+
+    const float* wave = data.wave_smoothed.get_values();
+    const float* fm_power = data.fm_power_smoothed.get_values();
+    const float* fm_multi = fm_data.fm_multi_smoothed.get_values();
+    const float* fm_swing = fm_data.fm_swing_smoothed.get_values();
+    const float* fm_phase = fm_data.fm_phase_smoothed.get_values();
+    const float* master_shift = fm_data.master_shift_smoothed.get_values();
+    const bool fm_sync = fm_data.sync.get_value_as_bool();
+
+    float* out = buffers.write(EngineBuffers::OSCILLATOR_OUTPUTS, INDEX);
+    float* fm_out = buffers.write(EngineBuffers::FM_SIGNAL, 0);
+    float* sync_out = buffers.write(EngineBuffers::MASTER_SYNC, 0);
+
+    for (int i = 0; i < count; ++i)
+    {
+        update_pitch(fm_multi[i]);
+        const double shift = static_cast<double>(master_shift[i]) * engine_math::PI;
+        cycle.advance();
+        float value = waveform.render(cycle, shift, wave[i]);
+        const bool completed = cycle.cycle_completed();
+        sync_out[i] = completed ? SYNC_FLAG : 0.0f;
+
+        float fm = next_fm(completed, fm_sync, fm_swing[i]);
+        value = apply_fm(value, fm, fm_phase[i], fm_power[i]);
+        if (fade.is_running())
+        {
+            const float weight = fade.next_weight();
+            value = ReferenceResetCrossfade::blend(weight, fade_from_out, value);
+            fm = ReferenceResetCrossfade::blend(weight, fade_from_fm, fm);
+        }
+        out[i] = value;
+        fm_out[i] = fm;
+    }
+    last_out = out[count - 1];
+    last_fm_out = fm_out[count - 1];
+}
+
+void ReferenceMasterOSC::reset_phase()
+{
+    cycle.reset();
+    waveform.reset();
+    fm_drift.reset();
+    pitch.jump_to_target();
+    fade_from_out = last_out;
+    fade_from_fm = last_fm_out;
+    fade.start(sample_rate);
+}
+}  // namespace velkora::test

@@ -1,0 +1,87 @@
+#pragma once
+
+// A frozen copy of the oscillators as they were before they rendered in spans:
+// the new code must give its bits.
+
+#include "ReferenceBlitWaveform.h"
+#include "ReferencePitchTracker.h"
+#include "ReferencePerfectCycleCounter.h"
+#include "ReferenceResetCrossfade.h"
+#include "oscillators/qf_Modulate.h"
+#include "oscillators/qf_SineWaveAutonomShifted.h"
+
+#include "common/EngineMath.h"
+#include "common/qf_SineWaveAutonom.h"
+
+#include "parameters/RuntimeNotifyer.h"
+
+namespace velkora
+{
+class EngineBuffers;
+class FMData;
+class OSCData;
+class VelkoraSynthData;
+}  // namespace velkora
+
+namespace velkora::test
+{
+
+// Oscillator 0: follows the played note, generates the FM signal and flags the
+// start of each of its cycles for the second oscillators.
+class ReferenceMasterOSC : public RuntimeListener
+{
+public:
+    static constexpr int INDEX = 0;
+
+    ReferenceMasterOSC(RuntimeNotifyer* notifyer, VelkoraSynthData& synth_data, OSCData& data, FMData& fm_data,
+              EngineBuffers& buffers, const float* sine_table);
+
+    void on_runtime_changed() override;
+
+    // sample indexes the current block's smoothed glide time.
+    void set_note(float note, int sample);
+    // count samples into its oscillator channel, the FM signal and the sync flags.
+    void process(int count);
+    // Key sync and the silent voice's reset.
+    void reset_phase();
+    void seed_random(juce::int64 seed)
+    {
+        waveform.seed_noise(seed);
+        fm_drift.seed(seed + 1);
+    }
+
+    // The note the pitch heads for, octave offset included.
+    float get_target_note() const { return pitch.get_glide().get_target(); }
+    float get_frequency() const { return pitch.get_frequency(); }
+
+private:
+    static constexpr float INITIAL_NOTE = 60.0f;
+    static constexpr double SWING_START_PHASE = engine_math::HALF_PI;
+
+    void update_pitch(float fm_multi);
+    void update_fm_frequency(float fm_multi);
+    float next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing);
+
+    VelkoraSynthData& synth_data;
+    OSCData& data;
+    FMData& fm_data;
+    EngineBuffers& buffers;
+
+    ReferencePitchTracker pitch{INITIAL_NOTE};
+    ReferenceResetCrossfade fade;
+    float last_out = 0.0f;
+    float last_fm_out = 0.0f;
+    float fade_from_out = 0.0f;
+    float fade_from_fm = 0.0f;
+    float last_fm_multi = 0.0f;
+    int fm_cycles_allowed = 0;
+    int fm_cycle_count = 0;
+    bool fm_muted = false;
+    ReferencePerfectCycleCounter cycle;
+    ReferenceBlitWaveform waveform;
+    qf_Modulate fm_drift;
+    qf_SineWaveAutonomShifted fm_oscillator;
+    qf_SineWaveAutonom swing_oscillator;
+    float last_swing = 0.0f;
+};
+}  // namespace velkora::test

@@ -1,0 +1,136 @@
+#include "ReferenceSecondOSC.h"
+
+#include "ReferencePitchTracker.h"
+
+#include "common/EngineBuffers.h"
+
+#include "data/VelkoraSynthData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velkora::test
+{
+namespace
+{
+// Unlike the master, a glide shorter than a sample is a jump.
+constexpr double SHORTEST_GLIDE = 0.0;
+// Transposes at which the oscillator lines up with the master once.
+constexpr float TWO_OCTAVES = 24.0f;
+// The sync buffer holds 1 or 0.
+constexpr float SYNC_THRESHOLD = 0.5f;
+constexpr double NO_SHIFT = 0.0;
+
+bool is_unison(float transpose)
+{
+    return transpose == 0.0f || transpose == TWO_OCTAVES || transpose == -TWO_OCTAVES;
+}
+}  // namespace
+
+ReferenceSecondOSC::ReferenceSecondOSC(RuntimeNotifyer* runtime_notifyer, int oscillator_index, VelkoraSynthData& synth,
+                     OSCData& osc_data, FMData& fm, EngineBuffers& engine_buffers, const float* sine)
+    : RuntimeListener(runtime_notifyer)
+    , index(oscillator_index)
+    , synth_data(synth)
+    , data(osc_data)
+    , fm_data(fm)
+    , buffers(engine_buffers)
+    , cycle(runtime_notifyer)
+    , waveform(sine)
+{
+}
+
+void ReferenceSecondOSC::on_runtime_changed()
+{
+    pitch.invalidate();
+}
+
+void ReferenceSecondOSC::set_note(float note, int sample)
+{
+    pitch.set_note(note, synth_data, sample, sample_rate, SHORTEST_GLIDE);
+}
+
+void ReferenceSecondOSC::update_pitch(float transpose)
+{
+    if (pitch.advance() || transpose != last_transpose)
+    {
+        last_transpose = transpose;
+        pitch.retune(transpose, synth_data, sample_rate, cycle, waveform);
+    }
+}
+
+void ReferenceSecondOSC::follow_master(float transpose)
+{
+    const bool unison = is_unison(transpose);
+    if (!unison)
+        aligned_transpose = NO_TRANSPOSE;
+    if (data.is_lfo_mod.get_value_as_bool())
+        return;
+    if (data.sync.get_value_as_bool())
+    {
+        // Hard sync: each own cycle waits for the master's next one.
+        if (!unison && aligned_transpose != transpose)
+            waiting = true;
+    }
+    else if (!pitch.get_glide().is_gliding() && unison && aligned_transpose != transpose)
+    {
+        // Landing on unison or two octaves lines the phase up with the master once.
+        aligned_transpose = transpose;
+        waiting = true;
+    }
+}
+
+void ReferenceSecondOSC::process(int count)
+{
+    count = std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()});
+    if (count <= 0)
+        return;
+
+    pitch.follow_tuning_mode(synth_data);
+
+    data.octave_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool(),
+                                          buffers.read(EngineBuffers::LFO_OUTPUTS, index), count);
+
+    const float* transpose = data.octave_smoothed.get_values();
+    const float* wave = data.wave_smoothed.get_values();
+    const float* fm_power = data.fm_power_smoothed.get_values();
+    const float* fm_phase = fm_data.fm_phase_smoothed.get_values();
+    const float* fm_signal = buffers.read(EngineBuffers::FM_SIGNAL, 0);
+    const float* master_sync = buffers.read(EngineBuffers::MASTER_SYNC, 0);
+    float* out = buffers.write(EngineBuffers::OSCILLATOR_OUTPUTS, index);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float t = transpose[i];
+        update_pitch(t);
+        if (!waiting)
+            cycle.advance();
+        // The flag stays set while waiting, so the decision is taken again.
+        if (cycle.cycle_completed())
+            follow_master(t);
+        if (master_sync[i] > SYNC_THRESHOLD)
+            waiting = false;
+
+        float value = 0.0f;
+        if (!waiting)
+        {
+            value = waveform.render(cycle, NO_SHIFT, wave[i]);
+            value = apply_fm(value, fm_signal[i], fm_phase[i], fm_power[i]);
+        }
+        if (fade.is_running())
+            value = ReferenceResetCrossfade::blend(fade.next_weight(), fade_from_out, value);
+        out[i] = value;
+    }
+    last_out = out[count - 1];
+}
+
+void ReferenceSecondOSC::reset_phase()
+{
+    cycle.reset();
+    waveform.reset();
+    pitch.jump_to_target();
+    waiting = false;
+    fade_from_out = last_out;
+    fade.start(sample_rate);
+}
+}  // namespace velkora::test
