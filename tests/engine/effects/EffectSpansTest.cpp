@@ -26,6 +26,8 @@
 #include "data/VelkoraSynthData.h"
 #include "parameters/RuntimeNotifyer.h"
 
+#include "BitComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,7 +42,7 @@ namespace velkora::test
 {
 namespace
 {
-constexpr std::array<double, 5> RATES{8000.0, 44100.0, 48000.0, 96000.0, 192000.0};
+constexpr auto RATES = KERNEL_RATES;
 // The largest block the engine's buffers take; the others cut spans at odd places.
 constexpr int LARGEST_BLOCK = 8192;
 constexpr std::array<int, 6> BLOCK_SIZES{1, 7, 480, LARGEST_BLOCK, 129, 64};
@@ -84,19 +86,7 @@ float moving(long n, float low, float high, double period)
     return low + (high - low) * static_cast<float>(s);
 }
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-// The first sample where two recordings differ in their bits, for the failure message.
-long first_difference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            return static_cast<long>(i);
-    return static_cast<long>(std::min(a.size(), b.size()));
-}
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b) { return first_difference(a, b) < 0; }
 
 template <typename Lanes> void expect_reverb_matches_reference(const char* lanes_name)
 {

@@ -14,6 +14,8 @@
 #include "data/VelkoraSynthData.h"
 #include "parameters/RuntimeNotifyer.h"
 
+#include "BitComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,7 +32,7 @@ namespace
 {
 constexpr int BANDS = EQChannelControls::BAND_COUNT;
 constexpr double TWO_PI = 6.283185307179586;
-constexpr std::array<double, 5> RATES{8000.0, 44100.0, 48000.0, 96000.0, 192000.0};
+constexpr auto RATES = KERNEL_RATES;
 // Uneven splits, so that state carries across block edges at every phase.
 constexpr std::array<int, 7> BLOCK_PATTERN{1, 7, 64, 256, 511, 512, 3};
 constexpr int SCENE_SAMPLES = 16384;
@@ -167,17 +169,6 @@ std::array<float, BANDS> upper_edges(double rate)
     return edges;
 }
 
-// Index of the first sample whose bits differ, or -1.
-long first_difference(const float* a, const float* b, int count)
-{
-    if (std::memcmp(a, b, sizeof(float) * static_cast<std::size_t>(count)) == 0)
-        return -1;
-    for (int i = 0; i < count; ++i)
-        if (std::memcmp(a + i, b + i, sizeof(float)) != 0)
-            return i;
-    return -1;
-}
-
 template <typename Lanes> void expect_lanes_match_reference(const char* lanes_name)
 {
     for (double rate : RATES)
@@ -198,7 +189,8 @@ template <typename Lanes> void expect_lanes_match_reference(const char* lanes_na
                                            static_cast<int>(expected.size() - done));
                 reference.process(expected.data() + done, count, controls_at<ReferenceEQChannel::Inputs>(scene, done));
                 lanes->process(actual.data() + done, count, controls_at<EQChannelControls>(scene, done));
-                const long at = first_difference(expected.data() + done, actual.data() + done, count);
+                const long at = first_difference(expected.data() + done, actual.data() + done,
+                                                 static_cast<std::size_t>(count));
                 ASSERT_EQ(at, -1) << "sample " << done + static_cast<std::size_t>(at) << ": "
                                   << expected[done + static_cast<std::size_t>(at)] << " vs "
                                   << actual[done + static_cast<std::size_t>(at)];
@@ -245,7 +237,8 @@ template <typename Lanes> void expect_pair_matches_reference(const char* lanes_n
                                                     actual[1].data() + done, count,
                                                     controls_at<EQChannelControls>(scene, done));
                 for (std::size_t channel = 0; channel < 2; ++channel)
-                    ASSERT_EQ(first_difference(expected[channel].data() + done, actual[channel].data() + done, count),
+                    ASSERT_EQ(first_difference(expected[channel].data() + done, actual[channel].data() + done,
+                                               static_cast<std::size_t>(count)),
                               -1)
                         << "channel " << channel << ", block from " << done;
                 done += static_cast<std::size_t>(count);
@@ -344,7 +337,8 @@ TEST(EQLanes, TheBankGivesTheBandByBandBits)
                                                                      block, inputs);
             for (int channel = 0; channel < 2; ++channel)
                 ASSERT_EQ(first_difference(expected[static_cast<std::size_t>(channel)].data(),
-                                           buffers.read(EngineBuffers::FILTER_MIX, channel), block),
+                                           buffers.read(EngineBuffers::FILTER_MIX, channel),
+                                           static_cast<std::size_t>(block)),
                           -1)
                     << "block " << n << ", channel " << channel;
             position += block;

@@ -10,6 +10,8 @@
 
 #include "parameters/RuntimeNotifyer.h"
 
+#include "BitComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +29,7 @@ namespace
 {
 constexpr int LANES = StageLaneSignals::MAX_LANES;
 constexpr double TWO_PI = 6.283185307179586;
-constexpr std::array<double, 5> RATES{8000.0, 44100.0, 48000.0, 96000.0, 192000.0};
+constexpr auto RATES = KERNEL_RATES;
 // Uneven splits, so that state carries across block edges at every phase.
 constexpr std::array<int, 7> BLOCK_PATTERN{1, 7, 64, 256, 511, 512, 3};
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -230,17 +232,6 @@ template <typename Lanes> Rendered render_lanes(const Scene& scene, double rate,
     for (int lane = 0; lane < lanes; ++lane)
         out.recoveries += pairs[static_cast<std::size_t>(lane)]->get_recoveries();
     return out;
-}
-
-// The first differing sample of lane, or -1.
-long first_difference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0)
-        return -1;
-    for (std::size_t n = 0; n < a.size(); ++n)
-        if (std::memcmp(&a[n], &b[n], sizeof(float)) != 0)
-            return static_cast<long>(n);
-    return -1;
 }
 
 template <typename Lanes> void expect_same_bits(const char* path)

@@ -6,6 +6,8 @@
 
 #include "ReferenceStageOutput.h"
 
+#include "BitComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -78,14 +80,11 @@ template <typename Run> void for_blocks(Run run)
 
 void expect_same_bits(const std::vector<float>& expected, const std::vector<float>& actual, const std::string& what)
 {
-    if (std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(float)) == 0)
+    const long at = first_difference(expected, actual);
+    if (at < 0)
         return;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (std::memcmp(&expected[i], &actual[i], sizeof(float)) != 0)
-        {
-            ADD_FAILURE() << what << " differs first at " << i << ": " << expected[i] << " vs " << actual[i];
-            return;
-        }
+    const auto i = static_cast<std::size_t>(at);
+    ADD_FAILURE() << what << " differs first at " << i << ": " << expected[i] << " vs " << actual[i];
 }
 
 template <typename Lanes> void expect_stage_output_bits(const char* path)

@@ -10,6 +10,8 @@
 #include "oscillators/BlitSines.h"
 #include "common/VectorSine.h"
 
+#include "BitComparison.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -26,7 +28,7 @@ namespace
 {
 using ReferenceRig = BasicOscillatorRig<ReferenceMasterOSC, ReferenceSecondOSC>;
 
-constexpr std::array<double, 5> RATES{8000.0, 44100.0, 48000.0, 96000.0, 192000.0};
+constexpr auto RATES = KERNEL_RATES;
 constexpr std::array<int, 3> BLOCKS{1, 7, 512};
 constexpr juce::int64 SEED = 1234;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -299,11 +301,10 @@ std::vector<Scene> scenes()
 void expect_same_bits(const std::vector<float>& now, const std::vector<float>& before, const std::string& what)
 {
     ASSERT_EQ(now.size(), before.size()) << what;
-    if (std::memcmp(now.data(), before.data(), now.size() * sizeof(float)) == 0)
+    const long at = first_difference(now, before);
+    if (at < 0)
         return;
-    std::size_t n = 0;
-    while (std::memcmp(&now[n], &before[n], sizeof(float)) == 0)
-        ++n;
+    const auto n = static_cast<std::size_t>(at);
     FAIL() << what << ": first difference at sample " << n << ": " << now[n] << " against " << before[n];
 }
 
