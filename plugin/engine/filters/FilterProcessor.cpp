@@ -60,13 +60,13 @@ FilterProcessor::FilterProcessor(RuntimeNotifyer* runtime_notifyer, int stage_in
 
 FilterProcessor::~FilterProcessor() = default;
 
-void FilterProcessor::process(int count)
+void FilterProcessor::process(int count, bool lfo_samples)
 {
     count = std::min(count, buffers.get_block_size());
     if (count <= 0)
         return;
-    mix_modulation_source(count);
-    apply_modulation(count);
+    mix_modulation_source(lfo_samples ? 0 : count - 1, count);
+    apply_modulation(lfo_samples, count);
 
     const int type = routine_for(static_cast<int>(std::floor(data.filter_type.get_value())));
     // The last stage sums its three inputs into its one lane.
@@ -81,27 +81,35 @@ void FilterProcessor::process(int count)
         write_filter_mix(count);
 }
 
-void FilterProcessor::mix_modulation_source(int count)
+bool FilterProcessor::is_modulated() const
+{
+    return data.modulate_resonance.get_value_as_bool() || data.modulate_cutoff.get_value_as_bool()
+           || data.modulate_distortion.get_value_as_bool() || data.modulate_pan.get_value_as_bool()
+           || data.modulate_output.get_value_as_bool();
+}
+
+void FilterProcessor::mix_modulation_source(int from, int count)
 {
     float* source = buffers.write(EngineBuffers::LFO_OUTPUTS, index);
     const float* envelope = buffers.read(EngineBuffers::FILTER_ENVELOPE_OUTPUTS, index);
     const float* mix = data.adsr_lfo_mix_smoothed.get_values();
-    for (int i = 0; i < count; ++i)
+    for (int i = from; i < count; ++i)
     {
         const float m = (mix[i] + 1.0f) * 0.5f;
         source[i] = m * source[i] + (1.0f - m) * envelope[i];
     }
 }
 
-void FilterProcessor::apply_modulation(int count)
+void FilterProcessor::apply_modulation(bool lfo_samples, int count)
 {
     const float* source = buffers.read(EngineBuffers::LFO_OUTPUTS, index);
-    data.resonance_smoothed.apply_modulation(data.modulate_resonance.get_value_as_bool(), source, count);
-    data.cutoff_smoothed.apply_modulation(data.modulate_cutoff.get_value_as_bool(), source, count);
-    data.distortion_smoothed.apply_modulation(data.modulate_distortion.get_value_as_bool(), source, count);
-    data.pan_smoothed.apply_modulation(
-        data.modulate_pan.get_value_as_bool() && synth_data.stereo.get_value_as_bool(), source, count);
-    data.output_smoothed.apply_modulation(data.modulate_output.get_value_as_bool(), source, count);
+    const auto modulated = [lfo_samples](const BoolParameter& flag) { return lfo_samples && flag.get_value_as_bool(); };
+    data.resonance_smoothed.apply_modulation(modulated(data.modulate_resonance), source, count);
+    data.cutoff_smoothed.apply_modulation(modulated(data.modulate_cutoff), source, count);
+    data.distortion_smoothed.apply_modulation(modulated(data.modulate_distortion), source, count);
+    data.pan_smoothed.apply_modulation(modulated(data.modulate_pan) && synth_data.stereo.get_value_as_bool(), source,
+                                       count);
+    data.output_smoothed.apply_modulation(modulated(data.modulate_output), source, count);
 }
 
 const float* FilterProcessor::prepare_level(int lane, int count)

@@ -30,7 +30,12 @@ public:
     void on_runtime_changed() override {}
 
     // count samples of the stage outputs; the last stage also writes the filter mix.
-    void process(int count);
+    // lfo_samples: whether the LFO buffer holds this block's samples; without
+    // them only its last sample is mixed (the editor reads it) and nothing is
+    // modulated.
+    void process(int count, bool lfo_samples = true);
+    // Whether this stage reads its modulation source's samples.
+    bool is_modulated() const;
 
     ENV& get_env() const { return *env; }
     ENV& get_input_env(int lane) const { return *input_envs[static_cast<std::size_t>(lane)]; }
@@ -44,8 +49,8 @@ public:
     int get_index() const { return index; }
 
 private:
-    void mix_modulation_source(int count);
-    void apply_modulation(int count);
+    void mix_modulation_source(int from, int count);
+    void apply_modulation(bool lfo_samples, int count);
     // The lane's input level, enveloped unless the lane holds its level.
     const float* prepare_level(int lane, int count);
     void prepare_input(int lane, int count);

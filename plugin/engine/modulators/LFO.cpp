@@ -122,6 +122,13 @@ void LFO::process(float* out, int start, int count)
     last_value = out[count - 1];
 }
 
+void LFO::process_last(float* out, int start, int count)
+{
+    process_last(start, count);
+    if (count > 0)
+        out[count - 1] = last_value;
+}
+
 void LFO::process_last(int start, int count)
 {
     if (count <= 0)

@@ -23,6 +23,8 @@ public:
     // Only the stretch's last value, for a modulator whose output nothing reads
     // but the editor's glow: the same value process would end on.
     void process_last(int start, int count);
+    // The same, writing that sample to out[count - 1] as process would.
+    void process_last(float* out, int start, int count);
 
     // Bars per cycle at a speed step; out-of-range (or NaN) speeds take one bar.
     static double bars_per_cycle_of(float speed);

@@ -128,7 +128,7 @@ float MasterOSC::next_swing()
     return value;
 }
 
-void MasterOSC::process(int count)
+void MasterOSC::process(int count, bool lfo_samples)
 {
     count = std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()});
     if (count <= 0)
@@ -136,7 +136,7 @@ void MasterOSC::process(int count)
 
     pitch.follow_tuning_mode(synth_data);
 
-    fm_data.master_shift_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool(),
+    fm_data.master_shift_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool() && lfo_samples,
                                                    buffers.read(EngineBuffers::LFO_OUTPUTS, INDEX), count);
 
     const float* wave = data.wave_smoothed.get_values();

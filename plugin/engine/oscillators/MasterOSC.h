@@ -34,7 +34,9 @@ public:
     // sample indexes the current block's smoothed glide time.
     void set_note(float note, int sample);
     // count samples into its oscillator channel, the FM signal and the sync flags.
-    void process(int count);
+    // lfo_samples: whether the LFO buffer holds this block's samples; without
+    // them the LFO modulation is left out.
+    void process(int count, bool lfo_samples = true);
     // Key sync and the silent voice's reset.
     void reset_phase();
     // Repeatable noise and drift, for comparing renders.

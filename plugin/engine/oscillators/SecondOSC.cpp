@@ -80,7 +80,7 @@ void SecondOSC::follow_master(float transpose)
     }
 }
 
-void SecondOSC::process(int count)
+void SecondOSC::process(int count, bool lfo_samples)
 {
     count = std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()});
     if (count <= 0)
@@ -88,7 +88,7 @@ void SecondOSC::process(int count)
 
     pitch.follow_tuning_mode(synth_data);
 
-    data.octave_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool(),
+    data.octave_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool() && lfo_samples,
                                           buffers.read(EngineBuffers::LFO_OUTPUTS, index), count);
 
     const float* transpose = data.octave_smoothed.get_values();

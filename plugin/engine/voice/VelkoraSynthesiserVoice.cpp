@@ -443,12 +443,12 @@ void VelkoraSynthesiserVoice::render_chunk(juce::AudioBuffer<float>& buffer, int
     const auto glide_ms = synth_data.smooth_motor_time.get_value();
     synth_data.record_release_smoothed.smooth_value(glide_ms, count);
 
-    run_modulation_jobs(audible, stop_glide, glide_ms, start, count);
+    run_modulation_jobs(audible, scope != nullptr, stop_glide, glide_ms, start, count);
 
     if (audible)
     {
-        for (auto& filter : filters)
-            filter->process(count);
+        for (int index = 0; index < FILTER_COUNT; ++index)
+            filters[static_cast<std::size_t>(index)]->process(count, lfo_samples[static_cast<std::size_t>(index)]);
         eq->process(count);
         // Before the output stage, which applies the amp envelope in place.
         if (scope != nullptr)
@@ -521,8 +521,15 @@ void VelkoraSynthesiserVoice::tap_silence(ScopeBuffers& scope, int position, int
     scope.master().write_silence(position, count);
 }
 
-void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool stop_glide, float glide_ms, int start,
-                                                  int count)
+bool VelkoraSynthesiserVoice::reads_lfo_samples(int index, bool scope_open) const
+{
+    const OSCData& osc_data = synth_data.get_osc(index);
+    return scope_open || osc_data.is_lfo_mod.get_value_as_bool()
+           || filters[static_cast<std::size_t>(index)]->is_modulated();
+}
+
+void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool scope_open, bool stop_glide, float glide_ms,
+                                                  int start, int count)
 {
     // Only the master morphs; its copies hold the sides.
     const bool smooths_morphs = synth_data.is_master();
@@ -547,12 +554,19 @@ void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool stop_glide,
 
         if (!audible || index >= LFO_COUNT)
             continue;
-        lfos[static_cast<std::size_t>(index)]->process(buffers.write(EngineBuffers::LFO_OUTPUTS, index), start,
-                                                       count);
-        if (index == MasterOSC::INDEX)
-            master_osc->process(count);
+        // An LFO whose samples nobody reads computes its last one only: its
+        // phase follows the clock, so nothing else depends on the rest.
+        const auto i = static_cast<std::size_t>(index);
+        lfo_samples[i] = reads_lfo_samples(index, scope_open);
+        float* lfo_output = buffers.write(EngineBuffers::LFO_OUTPUTS, index);
+        if (lfo_samples[i])
+            lfos[i]->process(lfo_output, start, count);
         else
-            second_oscs[static_cast<std::size_t>(index - 1)]->process(count);
+            lfos[i]->process_last(lfo_output, start, count);
+        if (index == MasterOSC::INDEX)
+            master_osc->process(count, lfo_samples[i]);
+        else
+            second_oscs[static_cast<std::size_t>(index - 1)]->process(count, lfo_samples[i]);
         filters[static_cast<std::size_t>(index)]->get_env().process(
             buffers.write(EngineBuffers::FILTER_ENVELOPE_OUTPUTS, index), count);
     }

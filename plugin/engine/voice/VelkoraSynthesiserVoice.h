@@ -130,7 +130,10 @@ private:
     void release_filter_envelopes();
     void reset_filter_envelopes_idle();
     void fill_velocity(int count);
-    void run_modulation_jobs(bool audible, bool stop_glide, float glide_ms, int start, int count);
+    void run_modulation_jobs(bool audible, bool scope_open, bool stop_glide, float glide_ms, int start, int count);
+    // Whether anything reads the samples of LFO index this chunk (rather
+    // than only its last value, which the editor shows).
+    bool reads_lfo_samples(int index, bool scope_open) const;
     void reset_idle_voice();
     // The oscilloscope's taps read the stages' buffers; they never write them.
     void tap_filters_and_eq(ScopeBuffers& scope, int position, int count) const;
@@ -176,5 +179,7 @@ private:
     std::atomic<int> last_arp_step{-1};
     std::atomic<bool> arp_reset_requested{false};
     std::array<std::atomic<float>, LFO_COUNT> last_lfo_values{};
+    // Decided once per chunk, so that every reader of an LFO's buffer sees the same answer.
+    std::array<bool, LFO_COUNT> lfo_samples{};
 };
 }  // namespace velkora
