@@ -7,7 +7,9 @@
 #include "data/LookupTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace velkora
 {
@@ -198,12 +200,16 @@ void ENV::curve_four(float* out, int first_countdown) const
     const auto wrapped = [&c](Floats x) { return select(x >= c(TWO_PI), x - c(TWO_PI), x); };
     // std::clamp's order of comparisons.
     const auto clamped = [](Floats x, Floats low, Floats high) { return select(x < low, low, select(high < x, high, x)); };
-    const auto read = [](const float* table, const float (&positions)[simd::WIDTH])
+    // Positions stay far inside the int range (at most 5π/2 table steps), so
+    // truncating in lanes gives static_cast<int>'s indices.
+    const auto read = [](const float* table, Floats positions)
     {
-        return Lanes::set(table[std::clamp(static_cast<int>(positions[0]), 0, LAST_TABLE_INDEX)],
-                          table[std::clamp(static_cast<int>(positions[1]), 0, LAST_TABLE_INDEX)],
-                          table[std::clamp(static_cast<int>(positions[2]), 0, LAST_TABLE_INDEX)],
-                          table[std::clamp(static_cast<int>(positions[3]), 0, LAST_TABLE_INDEX)]);
+        alignas(16) std::int32_t indices[simd::WIDTH];
+        simd::IntLanes<Lanes>::store(indices, truncate(positions));
+        return Lanes::set(table[std::clamp(indices[0], 0, LAST_TABLE_INDEX)],
+                          table[std::clamp(indices[1], 0, LAST_TABLE_INDEX)],
+                          table[std::clamp(indices[2], 0, LAST_TABLE_INDEX)],
+                          table[std::clamp(indices[3], 0, LAST_TABLE_INDEX)]);
     };
 
     const Floats phase =
@@ -214,35 +220,32 @@ void ENV::curve_four(float* out, int first_countdown) const
                      static_cast<float>(segment_length - (first_countdown - 3)));
 
     // lookup_between(cosine_table, PHASE_OFFSET + phase)
-    alignas(16) float positions[simd::WIDTH];
     const Floats position = clamped(wrapped(c(PHASE_OFFSET) + phase) * c(TABLE_STEPS), c(0.0f),
                                     c(static_cast<float>(LAST_TABLE_INDEX)));
-    Lanes::store(positions, position);
+    // std::min(static_cast<int>(position), LAST_TABLE_INDEX - 1), exact in
+    // floats: the indices are far below 2^24.
+    const Floats whole = to_floats(truncate(position));
+    const Floats last_lower = c(static_cast<float>(LAST_TABLE_INDEX - 1));
+    const Floats index = select(last_lower < whole, last_lower, whole);
+    alignas(16) std::int32_t indices[simd::WIDTH];
+    simd::IntLanes<Lanes>::store(indices, truncate(index));
     alignas(16) float lower[simd::WIDTH];
     alignas(16) float upper[simd::WIDTH];
-    alignas(16) float indices[simd::WIDTH];
     for (int j = 0; j < simd::WIDTH; ++j)
     {
-        const int index = std::min(static_cast<int>(positions[j]), LAST_TABLE_INDEX - 1);
-        lower[j] = cosine_table[index];
-        upper[j] = cosine_table[index + 1];
-        indices[j] = static_cast<float>(index);
+        lower[j] = cosine_table[indices[j]];
+        upper[j] = cosine_table[indices[j] + 1];
     }
     const Floats below = Lanes::load(lower);
-    const Floats between =
-        below + (Lanes::load(upper) - below) * (position - Lanes::load(indices));
+    const Floats between = below + (Lanes::load(upper) - below) * (position - index);
 
     const Floats s_curve = phase + between;
-    alignas(16) float exp_positions[simd::WIDTH];
-    Lanes::store(exp_positions, wrapped(phase) * c(TABLE_STEPS));
-    const Floats late_rise = phase * read(exp_table, exp_positions);
+    const Floats late_rise = phase * read(exp_table, wrapped(phase) * c(TABLE_STEPS));
     const Floats bend = c(PHASE_OFFSET) + s_curve * (c(1.0f) - c(shape_mix)) + late_rise * c(shape_mix);
     // std::min(PHASE_END, bend)
     const Floats theta = select(bend < c(PHASE_END), bend, c(PHASE_END));
-    alignas(16) float sine_positions[simd::WIDTH];
-    Lanes::store(sine_positions, wrapped(theta) * c(TABLE_STEPS));
-    const Floats value =
-        c(start) + (read(sine_table, sine_positions) + c(1.0f)) * c(BIPOLAR_TO_UNIT) * (c(target) - c(start));
+    const Floats sine = read(sine_table, wrapped(theta) * c(TABLE_STEPS));
+    const Floats value = c(start) + (sine + c(1.0f)) * c(BIPOLAR_TO_UNIT) * (c(target) - c(start));
     Lanes::store(out, value);
 }
 
@@ -255,21 +258,67 @@ void ENV::process(float* out, int count)
         return last_sustain_index < 0 ? unit(data.sustain.get_value())
                                       : unit(sustain_values[std::min(i, last_sustain_index)]);
     };
+    // Samples before this index hold last_sustain; found once for a run of
+    // them rather than at every sample. last_sustain changes only at a sample
+    // that differs from it, which lies at or past this index.
+    int standing_until = 0;
+    const auto stands_until = [&](int i, int needed)
+    {
+        if (standing_until < i + needed)
+        {
+            standing_until = i;
+            // Entries equal to a standing one stand as well (unit() keeps
+            // equal values equal): a plain comparison of the buffer first.
+            if (standing_until <= last_sustain_index && sustain_at(standing_until) == last_sustain)
+            {
+                const float standing_entry = sustain_values[standing_until];
+                const int buffer_end = std::min(count, last_sustain_index + 1);
+                ++standing_until;
+                while (standing_until < buffer_end && sustain_values[standing_until] == standing_entry)
+                    ++standing_until;
+            }
+            while (standing_until < count && sustain_at(standing_until) == last_sustain)
+                ++standing_until;
+        }
+        return standing_until;
+    };
     for (int i = 0; i < count; ++i)
     {
-        // Four samples inside one curved segment, under a standing sustain,
-        // change nothing but the curve: they run side by side.
+        // Holding or idle under a standing sustain: every sample is the target.
+        if (countdown == 0 && (hold || stage == IDLE) && i < stands_until(i, 1))
+        {
+            std::fill(out + i, out + standing_until, target);
+            current = target;
+            // What the idle stage's update at each sample leaves.
+            if (!hold)
+            {
+                sustain_to_target = false;
+                sustain_to_current = false;
+            }
+            i = standing_until - 1;
+            continue;
+        }
+        // Samples inside one curved segment, under a standing sustain, change
+        // nothing but the curve: they run four side by side.
         if (countdown > simd::WIDTH && phase_step != 0.0f && i + simd::WIDTH <= count)
         {
-            bool standing = true;
-            for (int j = 0; j < simd::WIDTH; ++j)
-                standing = standing && sustain_at(i + j) == last_sustain;
-            if (standing)
+            if (i + simd::WIDTH <= stands_until(i, simd::WIDTH))
             {
-                curve_four(out + i, countdown - 1);
-                countdown -= simd::WIDTH;
-                current = out[i + simd::WIDTH - 1];
-                i += simd::WIDTH - 1;
+                // Between equal, finite, non-zero ends every curve value is
+                // start + (±0), start itself.
+                const bool flat = std::bit_cast<std::uint32_t>(start) == std::bit_cast<std::uint32_t>(target)
+                                  && std::isfinite(start) && start != 0.0f;
+                do
+                {
+                    if (flat)
+                        std::fill_n(out + i, simd::WIDTH, start);
+                    else
+                        curve_four(out + i, countdown - 1);
+                    countdown -= simd::WIDTH;
+                    i += simd::WIDTH;
+                } while (countdown > simd::WIDTH && i + simd::WIDTH <= standing_until);
+                current = out[i - 1];
+                --i;
                 continue;
             }
         }

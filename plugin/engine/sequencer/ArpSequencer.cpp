@@ -97,12 +97,25 @@ int ArpSequencer::advance(int start, int count)
     const std::int64_t shift = fine_shift(samples_per_step);
     const int swing_delay = to_sample_count(std::floor(swing_fraction() * samples_per_step));
 
-    for (int i = 0; i < count; ++i)
+    // The same expressions as a sample-by-sample walk; the grid step never
+    // decreases along the stretch, so the samples between changes of it can
+    // be skipped with their countdown applied at once.
+    const auto clock_at = [&](int i) -> std::int64_t
+    { return runtime_info.arp_clock + start + shift + i - start_position + 1; };
+    const auto step_at = [&](int i) -> std::int64_t
+    { return grid_step(static_cast<double>(clock_at(i)) * grid.numerator / grid.denominator); };
+
+    // Samples before the clock's origin change nothing.
+    int i = 0;
+    if (const std::int64_t first = clock_at(0); first < 0)
     {
-        const std::int64_t w = runtime_info.arp_clock + start + shift + i - start_position + 1;
-        if (w < 0)
-            continue;
-        const std::int64_t t = grid_step(static_cast<double>(w) * grid.numerator / grid.denominator);
+        if (-first >= count)
+            return count;
+        i = static_cast<int>(-first);
+    }
+    while (i < count)
+    {
+        const std::int64_t t = step_at(i);
         // Below 0 it only has to stay away from 0 until the next grid step.
         if (shuffle_countdown >= 0)
             --shuffle_countdown;
@@ -115,15 +128,45 @@ int ArpSequencer::advance(int start, int count)
             armed = true;
         }
         if (armed && shuffle_countdown == 0)
+            return begin_step(i, t);
+
+        // The first later sample in another grid step, found by bisection.
+        int next = count;
+        if (i + 1 < count && step_at(count - 1) != t)
         {
-            step_sample = i;
-            // Reduced by a whole number of patterns, so that the pattern step
-            // and the swing stay right and sums with the step offset cannot overflow.
-            current_step.store(static_cast<int>(t % STEP_COUNT_WRAP), std::memory_order_relaxed);
-            return i;
+            int same = i;
+            next = count - 1;
+            while (next - same > 1)
+            {
+                const int middle = same + (next - same) / 2;
+                if (step_at(middle) == t)
+                    same = middle;
+                else
+                    next = middle;
+            }
         }
+        // Samples i + 1 .. next - 1 only count down.
+        const int unchanged = next - i - 1;
+        if (armed && shuffle_countdown >= 1 && shuffle_countdown <= unchanged)
+        {
+            const int started = i + shuffle_countdown;
+            shuffle_countdown = 0;
+            return begin_step(started, t);
+        }
+        if (shuffle_countdown >= 0)
+            shuffle_countdown = std::max(shuffle_countdown - unchanged, -1);
+        i = next;
     }
     return count;
+}
+
+int ArpSequencer::begin_step(int sample, std::int64_t grid_step_number)
+{
+    step_sample = sample;
+    // Reduced by a whole number of patterns, so that the pattern step and the
+    // swing stay right and sums with the step offset cannot overflow.
+    current_step.store(static_cast<int>(grid_step_number % STEP_COUNT_WRAP), std::memory_order_relaxed);
+    return sample;
 }
 
 void ArpSequencer::reset()

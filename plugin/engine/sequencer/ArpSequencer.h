@@ -45,6 +45,8 @@ private:
     GridRatio grid_ratio() const;
     double swing_fraction() const;
     int fine_shift(double samples_per_step) const;
+    // Marks the step start at sample and returns it.
+    int begin_step(int sample, std::int64_t grid_step_number);
 
     RuntimeInfo& runtime_info;
     ARPData& data;
