@@ -18,6 +18,24 @@
 #define VELKORA_LANES_INLINE inline
 #endif
 
+// The same for the lambdas of a sample loop.
+#if defined(__GNUC__)
+#define VELKORA_LANES_LAMBDA __attribute__((always_inline))
+#else
+#define VELKORA_LANES_LAMBDA
+#endif
+
+// Turns a short loop over groups of lanes into straight code, so that the
+// groups' vectors stay in registers and their chains interleave.
+#define VELKORA_LANES_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define VELKORA_LANES_UNROLL(n) VELKORA_LANES_PRAGMA(unroll n)
+#elif defined(__GNUC__)
+#define VELKORA_LANES_UNROLL(n) VELKORA_LANES_PRAGMA(GCC unroll n)
+#else
+#define VELKORA_LANES_UNROLL(n)
+#endif
+
 namespace velkora
 {
 // Four float lanes for kernels that must give the same bits on every path:

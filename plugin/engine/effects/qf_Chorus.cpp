@@ -11,12 +11,6 @@
 
 namespace velkora
 {
-#if defined(__GNUC__)
-#define VELKORA_CHORUS_UNROLL _Pragma("GCC unroll 8")
-#else
-#define VELKORA_CHORUS_UNROLL
-#endif
-
 namespace
 {
 // The sweep reaches at most half the line on the left and slightly less on the right.
@@ -148,7 +142,7 @@ VELKORA_LANES_INLINE std::array<double, qf_Chorus::SINE_COUNT>
 qf_Chorus::advance_sweeps(std::array<ChorusSweep, SINE_COUNT>& running)
 {
     std::array<double, SINE_COUNT> phases{};
-    VELKORA_CHORUS_UNROLL
+    VELKORA_LANES_UNROLL(8)
     for (std::size_t index = 0; index < SINE_COUNT; ++index)
         phases[index] = running[index].advance();
     return phases;
@@ -166,7 +160,7 @@ VELKORA_LANES_INLINE void qf_Chorus::plan_sample(const std::array<double, SINE_C
     const Floats shared_sweep = Lanes::set(TAP_VOICINGS[0].shared_sweep, TAP_VOICINGS[1].shared_sweep,
                                            TAP_VOICINGS[2].shared_sweep, TAP_VOICINGS[3].shared_sweep);
     std::array<float, SINE_COUNT> s{};
-    VELKORA_CHORUS_UNROLL
+    VELKORA_LANES_UNROLL(8)
     for (std::size_t sine = 0; sine < SINE_COUNT; ++sine)
         s[sine] = ChorusSweep::read(sine_table, phases[sine]);
     const double phase = phases[0];

@@ -14,16 +14,6 @@
 #include <cstdint>
 #include <limits>
 
-// The lockstep loops over a few groups must become straight code, so that
-// the groups' vectors stay in registers.
-#if defined(__GNUC__) && !defined(__clang__)
-#define VELKORA_LANES_UNROLL _Pragma("GCC unroll 4")
-#elif defined(__clang__)
-#define VELKORA_LANES_UNROLL _Pragma("unroll")
-#else
-#define VELKORA_LANES_UNROLL
-#endif
-
 namespace velkora
 {
 namespace
@@ -146,7 +136,7 @@ void EQChannelLanes<Lanes>::tick_low_pass_lockstep(Group* const (&group)[N], con
     Floats input[N], y1[N], y2[N], y3[N], y4[N];
     Mask silent[N];
     int silent_lanes[N];
-    VELKORA_LANES_UNROLL
+    VELKORA_LANES_UNROLL(4)
     for (int n = 0; n < N; ++n)
     {
         const Floats x = Shaping::clean(x_in[n]);
@@ -156,23 +146,23 @@ void EQChannelLanes<Lanes>::tick_low_pass_lockstep(Group* const (&group)[N], con
         stopped[n] = silent_lanes[n] == ALL_LANES;
         input[n] = x - group[n]->r * group[n]->y4;
     }
-    VELKORA_LANES_UNROLL
+    VELKORA_LANES_UNROLL(4)
     for (int n = 0; n < N; ++n)
         y1[n] = group[n]->p * input[n] + group[n]->p * group[n]->old_x - group[n]->k * Shaping::flush(group[n]->y1);
     // The previous inner poles are the stored ones (see Group).
-    VELKORA_LANES_UNROLL
+    VELKORA_LANES_UNROLL(4)
     for (int n = 0; n < N; ++n)
         y2[n] = group[n]->p * y1[n] + group[n]->p * group[n]->y1 - group[n]->k * group[n]->y2;
-    VELKORA_LANES_UNROLL
+    VELKORA_LANES_UNROLL(4)
     for (int n = 0; n < N; ++n)
         y3[n] = group[n]->p * y2[n] + group[n]->p * group[n]->y2 - group[n]->k * group[n]->y3;
-    VELKORA_LANES_UNROLL
+    VELKORA_LANES_UNROLL(4)
     for (int n = 0; n < N; ++n)
         y4[n] = group[n]->p * y3[n] + group[n]->p * group[n]->y3 - group[n]->k * group[n]->y4;
-    VELKORA_LANES_UNROLL
+    VELKORA_LANES_UNROLL(4)
     for (int n = 0; n < N; ++n)
         y4[n] = Shaping::flush(y4[n] - y4[n] * y4[n] * y4[n] / Lanes::broadcast(CUBIC_CLIP_DIVISOR));
-    VELKORA_LANES_UNROLL
+    VELKORA_LANES_UNROLL(4)
     for (int n = 0; n < N; ++n)
     {
         Group& g = *group[n];
@@ -211,7 +201,7 @@ void EQChannelLanes<Lanes>::tick_low_pass_lockstep(Group* const (&group)[N], con
             g.old_x = select(silent[n], g.old_x, old_x);
         }
     }
-    VELKORA_LANES_UNROLL
+    VELKORA_LANES_UNROLL(4)
     for (int n = 0; n < N; ++n)
         y[n] = zero_where(silent[n], Shaping::flush(Shaping::softclip(
                                          Shaping::softsum(group[n]->y4, group[n]->y3 * group[n]->resonance))));

@@ -6,12 +6,6 @@
 #include <bit>
 #include <cstdint>
 
-// For the lambdas of a sample loop, whose state must stay in registers.
-#if defined(__GNUC__)
-#define VELKORA_LANE_STEP __attribute__((always_inline))
-#else
-#define VELKORA_LANE_STEP
-#endif
 
 namespace velkora
 {
@@ -245,12 +239,12 @@ void LadderLanes<Lanes>::run_block(const std::array<FilterPair*, StageLaneSignal
     };
     std::array<Slot, RING> ring{};
 
-    const auto input = [&signals](int lane, int i) VELKORA_LANE_STEP
+    const auto input = [&signals](int lane, int i) VELKORA_LANES_LAMBDA
     {
         return lane < LANES ? signals.inputs[static_cast<std::size_t>(lane)][i] : 0.0f;
     };
     // Both steps inline into the sample loops, so that the state stays in registers.
-    const auto front = [&](int i) VELKORA_LANE_STEP
+    const auto front = [&](int i) VELKORA_LANES_LAMBDA
     {
         follow(corner, signals.cutoff[i], signals.resonance[i]);
         Slot& slot = ring[static_cast<std::size_t>(i & (RING - 1))];
@@ -264,7 +258,7 @@ void LadderLanes<Lanes>::run_block(const std::array<FilterPair*, StageLaneSignal
         else
             slot.h = Shaping::softclip(g);
     };
-    const auto back = [&](int j) VELKORA_LANE_STEP
+    const auto back = [&](int j) VELKORA_LANES_LAMBDA
     {
         const Slot& slot = ring[static_cast<std::size_t>(j & (RING - 1))];
         Floats v;

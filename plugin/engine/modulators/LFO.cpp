@@ -14,13 +14,6 @@
 #include <cmath>
 #include <cstdint>
 
-// Keeps the per-sample lambdas of the block loop inline.
-#if defined(__GNUC__)
-#define VELKORA_LFO_INLINE __attribute__((always_inline))
-#else
-#define VELKORA_LFO_INLINE
-#endif
-
 namespace velkora
 {
 namespace
@@ -160,9 +153,9 @@ void LFO::render(float* out, int start, int first, int count)
     const int last = data.wave_smoothed.get_buffer_size() - 1;
     const int last_phase = data.phase_smoothed.get_buffer_size() - 1;
     const std::int64_t position = runtime_info.arp_clock + start;
-    const auto wave_at = [&](int i) VELKORA_LFO_INLINE
+    const auto wave_at = [&](int i) VELKORA_LANES_LAMBDA
     { return last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]); };
-    const auto phase_at = [&](int i) VELKORA_LFO_INLINE
+    const auto phase_at = [&](int i) VELKORA_LANES_LAMBDA
     { return last_phase < 0 ? unit(data.phase.get_value()) : unit(phase_values[std::min(i, last_phase)]); };
     const auto table_value = [&](int i)
     {
@@ -188,7 +181,7 @@ void LFO::render(float* out, int start, int first, int count)
         const __m128d step = _mm_set1_pd(cycles_per_sample);
         const __m128d early = _mm_mul_pd(_mm_setr_pd(first_position, first_position + 1.0), step);
         const __m128d late = _mm_mul_pd(_mm_setr_pd(first_position + 2.0, first_position + 3.0), step);
-        const auto table_index = [&](__m128d cycles, int j) VELKORA_LFO_INLINE
+        const auto table_index = [&](__m128d cycles, int j) VELKORA_LANES_LAMBDA
         {
             const __m128d phases =
                 _mm_setr_pd(static_cast<double>(phase_at(i + j)), static_cast<double>(phase_at(i + j + 1)));

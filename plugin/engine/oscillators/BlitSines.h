@@ -1,24 +1,20 @@
 #pragma once
 
+#include "common/SimdLanes.h"
 #include "common/VectorSine.h"
 
 #include <array>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELKORA_BLIT_SINES_SSE2 1
-#endif
 
 // The impulse trains' sines for a whole span: vector_sine::sine for every
-// angle, with its bits. vector_sine::sine_pair runs the sine's and the
-// cosine's polynomial on both lanes and keeps one; here each lane runs only
-// the polynomial it keeps (the terms are picked per lane from a table), and
-// several pairs go through each step together, so that their chains overlap.
+// angle, with its bits. Each lane runs only the polynomial it needs, sine or
+// cosine (the terms are picked per lane from a table), and several pairs go
+// through each step together, so that their chains overlap.
 // Every lane does the very operations of the polynomial it needs, in the same
 // order, so the result is the same.
 namespace velkora::blit_sines
 {
-#if VELKORA_BLIT_SINES_SSE2
+#if VELKORA_SIMD_HAS_SSE2
 namespace detail
 {
 namespace vs = vector_sine::detail;
@@ -52,11 +48,6 @@ inline constexpr Terms TERMS = make_terms();
 // Pairs handled through each step together.
 constexpr int GROUP = 4;
 
-#if defined(__GNUC__)
-#define VELKORA_UNROLL _Pragma("GCC unroll 8")
-#else
-#define VELKORA_UNROLL
-#endif
 
 template <int pairs>
 inline void sine_pairs(const double* angles, double* out)
@@ -69,7 +60,7 @@ inline void sine_pairs(const double* angles, double* out)
     // finishes (sine: z + (z zz) sum; cosine: (1 - zz / 2) + (zz zz) sum).
     __m128d zz[pairs], sum[pairs], head[pairs], tail[pairs], sign[pairs];
     const double(*terms[pairs])[LANES];
-    VELKORA_UNROLL
+    VELKORA_LANES_UNROLL(8)
     for (int p = 0; p < pairs; ++p)
     {
         const __m128d angle = _mm_loadu_pd(angles + LANES * p);
@@ -93,18 +84,17 @@ inline void sine_pairs(const double* angles, double* out)
         terms[p] = TERMS.pair[_mm_movemask_pd(use_cosine)];
         sum[p] = _mm_load_pd(terms[p][TERM_COUNT - 1]);
     }
-    VELKORA_UNROLL
+    VELKORA_LANES_UNROLL(8)
     for (int k = TERM_COUNT - 2; k >= 0; --k)
     {
-        VELKORA_UNROLL
+        VELKORA_LANES_UNROLL(8)
         for (int p = 0; p < pairs; ++p)
             sum[p] = _mm_add_pd(_mm_load_pd(terms[p][k]), _mm_mul_pd(zz[p], sum[p]));
     }
-    VELKORA_UNROLL
+    VELKORA_LANES_UNROLL(8)
     for (int p = 0; p < pairs; ++p)
         _mm_storeu_pd(out + LANES * p, _mm_xor_pd(_mm_add_pd(head[p], _mm_mul_pd(tail[p], sum[p])), sign[p]));
 }
-#undef VELKORA_UNROLL
 
 // is_reducible for count angles (a multiple of 2) at once; false for non-finite ones.
 inline bool all_reducible(const double* angles, int count)
@@ -122,7 +112,7 @@ inline bool all_reducible(const double* angles, int count)
 constexpr int SMALL_GROUP = 2;
 
 // Whole groups of pairs from angle n on; answers where they end. A group with
-// an angle beyond the reduction takes the scalar sine, as sine4 does.
+// an angle beyond the reduction takes the scalar sine.
 template <int pairs>
 inline int sine_groups(const double* angles, double* out, int n, int count)
 {
@@ -144,7 +134,7 @@ inline int sine_groups(const double* angles, double* out, int n, int count)
 inline void sines(const double* angles, double* out, int count)
 {
     int n = 0;
-#if VELKORA_BLIT_SINES_SSE2
+#if VELKORA_SIMD_HAS_SSE2
     n = detail::sine_groups<detail::GROUP>(angles, out, n, count);
     n = detail::sine_groups<detail::SMALL_GROUP>(angles, out, n, count);
 #endif

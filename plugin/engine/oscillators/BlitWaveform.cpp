@@ -3,15 +3,12 @@
 #include "oscillators/BlitSines.h"
 
 #include "common/EngineMath.h"
+#include "common/SimdLanes.h"
 #include "common/SineTable.h"
 
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELKORA_BLIT_SSE2 1
-#endif
 
 namespace velkora
 {
@@ -76,7 +73,7 @@ void BlitWaveform::set_samples_per_cycle(double samples)
 void BlitWaveform::render_span(int count, const float* wave, float* out)
 {
     count = std::clamp(count, 0, SPAN);
-#if VELKORA_BLIT_SSE2
+#if VELKORA_SIMD_HAS_SSE2
     if (path == Path::VECTOR)
     {
         render_planned<Path::VECTOR>(count, wave, out);
@@ -118,7 +115,7 @@ void BlitWaveform::render_planned(int count, const float* wave, float* out)
         // A quotient is unused where its divisor is too small.
         double saw_quotient = 0.0;
         double square_quotient = 0.0;
-#if VELKORA_BLIT_SSE2
+#if VELKORA_SIMD_HAS_SSE2
         if constexpr (chosen == Path::VECTOR)
         {
             const __m128d quotients = _mm_div_pd(

@@ -1,6 +1,6 @@
-// The oscillators' sine: the vector path gives the scalar path's bits, and
-// both stay within a few units in the last place of the library's sine,
-// including the impulse trains' divisors near the multiples of pi.
+// The oscillators' sine stays within a few units in the last place of the
+// library's sine, including the impulse trains' divisors near the multiples
+// of pi. (Its vector lanes are held to its bits in the oscillators' tests.)
 
 #include "common/VectorSine.h"
 
@@ -18,7 +18,6 @@ namespace velkora
 namespace
 {
 using vector_sine::sine;
-using vector_sine::sine4;
 
 std::uint64_t bits(double value)
 {
@@ -69,26 +68,6 @@ std::vector<double> test_angles()
         angles.push_back(std::nextafter(at, 1e300));
     }
     return angles;
-}
-
-TEST(VectorSine, VectorPathGivesTheScalarPathsBits)
-{
-    std::vector<double> angles = test_angles();
-    while (angles.size() % 4 != 0)
-        angles.push_back(0.5);
-    for (std::size_t at = 0; at < angles.size(); at += 4)
-    {
-        double out[4];
-        sine4(&angles[at], out);
-        for (std::size_t n = 0; n < 4; ++n)
-        {
-            const double expected = sine(angles[at + n]);
-            if (std::isnan(expected))
-                EXPECT_TRUE(std::isnan(out[n])) << angles[at + n];
-            else
-                ASSERT_EQ(bits(out[n]), bits(expected)) << "angle " << angles[at + n];
-        }
-    }
 }
 
 TEST(VectorSine, StaysWithinAFewUnitsInTheLastPlaceOfTheLibrarySine)

@@ -339,6 +339,17 @@ TEST(OscillatorSpans, SpanSinesGiveTheVectorSinesBits)
     for (int octant = -40; octant <= 40; ++octant)
         for (double nudge : {-1e-15, 0.0, 1e-15, 0.3})
             angles.push_back(octant * QUARTER_PI + nudge);
+    // The impulse trains' divisors come near every multiple of pi, and their
+    // numerators far out.
+    constexpr double PI = 3.141592653589793;
+    for (int multiple = -4000; multiple <= 4000; multiple += 7)
+    {
+        const double at = multiple * PI;
+        for (const double offset : {0.0, 1e-12, -1e-8, 1e-5})
+            angles.push_back(at + offset);
+        angles.push_back(std::nextafter(at, 0.0));
+        angles.push_back(std::nextafter(at, 1e300));
+    }
     juce::Random random(77);
     for (int n = 0; n < 20000; ++n)
     {

@@ -70,8 +70,10 @@ float ReferenceBlitWaveform::render(const ReferencePerfectCycleCounter& cycle, d
     // where its divisor is too small.
     const double angles[SINE_COUNT]{saw_angle, saw_harmonics * saw_angle, square_angle,
                                     square_harmonics * square_angle};
+    // The sines as the engine's vector pairs gave them: vector_sine::sine's bits.
     double sines[SINE_COUNT];
-    vector_sine::sine4(angles, sines);
+    for (int n = 0; n < SINE_COUNT; ++n)
+        sines[n] = vector_sine::sine(angles[n]);
 
     const double saw_divisor = sines[SAW_DIVISOR];
     // At the divisor's zeros the quotient tends to harmonics / p.
