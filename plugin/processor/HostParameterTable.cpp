@@ -1,6 +1,7 @@
 #include "HostParameterTable.h"
 
 #include "DisplayNameTable.h"
+#include "parameters/NumberText.h"
 #include "parameters/Parameter.h"
 
 #include <algorithm>
@@ -209,7 +210,7 @@ bool HostParameterTable::value_for_text(int index, const juce::String& text, flo
         number = number.dropLastCharacters(unit.length()).trim();
     if (number.isEmpty() || !number.containsOnly("0123456789.+-eE") || !number.containsAnyOf("0123456789"))
         return false;
-    const double parsed = number.getDoubleValue();
+    const double parsed = number_from_text(number);
     if (!std::isfinite(parsed))
         return false;
 

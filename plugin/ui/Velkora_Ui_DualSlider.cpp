@@ -6,6 +6,7 @@
 #include "Velkora_Ui_Refresher.h"
 
 #include "data/VelkoraSynthData.h"
+#include "parameters/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -659,7 +660,7 @@ void Velkora_Ui_DualSlider::labelTextChanged(juce::Label* label)
 {
     if (label != value_label.get() || !label->isEnabled() || front_parameter == nullptr)
         return;
-    front_parameter->set_value(config->value_from_text(label->getText().getFloatValue()));
+    front_parameter->set_value(config->value_from_text(static_cast<float>(number_from_text(label->getText()))));
     refresh();
 }
 

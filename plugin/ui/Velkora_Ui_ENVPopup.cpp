@@ -6,6 +6,7 @@
 #include "configs/ConfigTexts.h"
 #include "data/VelkoraSynthData.h"
 #include "modulators/ENV.h"
+#include "parameters/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -155,7 +156,7 @@ juce::String Velkora_Ui_ENVPopup::value_text(int control, float value)
 
 float Velkora_Ui_ENVPopup::value_from_text(int control, const juce::String& text)
 {
-    const float typed = text.getFloatValue();
+    const auto typed = static_cast<float>(number_from_text(text));
     return is_time(control) ? config_texts::exp_time_value(typed) : typed / PERCENT;
 }
 

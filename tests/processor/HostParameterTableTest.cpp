@@ -108,6 +108,19 @@ TEST_F(HostParameterTableTest, ValuesAreNormalisedOverTheirRangeAndShownRounded)
     EXPECT_EQ(table.text(pan + 1), "-50");
 }
 
+// Hosts pass typed text straight through: any exponent is read safely.
+TEST_F(HostParameterTableTest, TypedNumbersAreReadWithAnyExponent)
+{
+    const int volume = index_of("MASTER Volume");
+    float normalised = -1.0f;
+    ASSERT_TRUE(table.value_for_text(volume, "5e-1", normalised));
+    EXPECT_EQ(table.text_for_value(volume, normalised), "0.5");
+    ASSERT_TRUE(table.value_for_text(volume, "1e-99999999999", normalised));
+    EXPECT_FLOAT_EQ(normalised, 0.0f);
+    for (const char* refused : {"1e99999999999", "-1e99999999999", "loud", ""})
+        EXPECT_FALSE(table.value_for_text(volume, refused, normalised)) << refused;
+}
+
 TEST_F(HostParameterTableTest, ConfigurationAndRemoteEntriesAreNotAutomatableAndMetaEntriesAreMarked)
 {
     int not_automatable = 0;

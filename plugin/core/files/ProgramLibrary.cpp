@@ -3,6 +3,7 @@
 #include "data/VelkoraSynthData.h"
 #include "files/DataFolder.h"
 #include "files/SafeFiles.h"
+#include "parameters/NumberText.h"
 #include "parameters/Parameter.h"
 
 #include "VelkoraResources.h"
@@ -26,6 +27,12 @@ constexpr const char* FIRST_USE_MARKER = "version.cfg";
 constexpr const char* FIRST_USE_VERSION = "1.1";
 constexpr float MODULATION_MIN = -1.0f;
 constexpr float MODULATION_MAX = 1.0f;
+
+// As XmlElement::getDoubleAttribute, but safe for any text a file holds.
+double stored_number(const juce::XmlElement& element, const juce::String& name, double absent)
+{
+    return element.hasAttribute(name) ? number_from_text(element.getStringAttribute(name)) : absent;
+}
 
 juce::String bank_letter(int bank)
 {
@@ -52,14 +59,14 @@ ProgramLibrary::ProgramLibrary(VelkoraSynthData& owner)
 
 float ProgramLibrary::stored_value(const juce::XmlElement& element, const ParameterInfo& info)
 {
-    const auto value = static_cast<float>(element.getDoubleAttribute(info.name, info.init_value));
+    const auto value = static_cast<float>(stored_number(element, info.name, info.init_value));
     return std::clamp(std::isfinite(value) ? value : info.init_value, info.min_value, info.max_value);
 }
 
 float ProgramLibrary::stored_modulation(const juce::XmlElement& element, const ParameterInfo& info)
 {
     auto amount = static_cast<float>(
-        element.getDoubleAttribute(info.name + MODULATION_SUFFIX, info.init_modulation_amount));
+        stored_number(element, info.name + MODULATION_SUFFIX, info.init_modulation_amount));
     if (!std::isfinite(amount))
         amount = info.init_modulation_amount;
     if (std::abs(amount) < PARAMETER_SNAP_DISTANCE)

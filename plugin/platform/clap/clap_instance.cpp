@@ -7,8 +7,10 @@
 #include <ext/note-ports.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace velkora::clap_wrapper
 {
@@ -519,10 +521,13 @@ bool ClapInstance::text_to_value(clap_id id, const char* display, double& value)
         value = static_cast<double>(normalised);
         return true;
     }
-    if (text.isEmpty() || !text.containsOnly("0123456789.+-eE") || !text.containsAnyOf("0123456789"))
-        return false;
-    const double parsed = text.getDoubleValue();
-    if (!(parsed >= 0.0 && parsed <= 1.0))
+    // from_chars rather than JUCE's reader, whose exponent overflows on text
+    // such as "1e99999999999"; it takes no leading '+'.
+    const std::string number = (text.startsWithChar('+') ? text.substring(1) : text).toStdString();
+    double parsed = 0.0;
+    const char* const end = number.data() + number.size();
+    const auto [stop, error] = std::from_chars(number.data(), end, parsed);
+    if (number.empty() || error != std::errc() || stop != end || !(parsed >= 0.0 && parsed <= 1.0))
         return false;
     value = parsed;
     return true;

@@ -140,10 +140,14 @@ TEST_F(ProgramFiles, OnlyProgramRootsLoad)
 // Out-of-range and non-finite numbers read as clamped or default values.
 TEST_F(ProgramFiles, HostileValuesAreClampedOrDefaulted)
 {
-    write_file("A", "Hostile", "PROJECT-1.0", "SD_2_volume=\"7\" SD_2_delay=\"nan\" FLT_1_cutoff_mod=\"-inf\"");
+    write_file("A", "Hostile", "PROJECT-1.0",
+               "SD_2_volume=\"7\" SD_2_delay=\"nan\" FLT_1_cutoff_mod=\"-inf\" SD_2_speed=\"1e99999999999\" "
+               "SD_2_glide=\"-1e-99999999999\"");
     ASSERT_TRUE(data().load_program("A", "Hostile"));
     EXPECT_FLOAT_EQ(data().volume.get_value(), 1.0f);
     EXPECT_FLOAT_EQ(data().delay.get_value(), data().delay.get_info().init_value);
+    EXPECT_FLOAT_EQ(data().speed.get_value(), data().speed.get_info().init_value);
+    EXPECT_FLOAT_EQ(data().glide.get_value(), 0.0f);
     for (Parameter* parameter : data().get_program_parameters())
     {
         ASSERT_TRUE(std::isfinite(parameter->get_value())) << parameter->get_info().name;

@@ -333,6 +333,8 @@ TEST_F(WrapperHost, ValuesAndTextsConvertBothWays)
     for (const ToValue& test : {ToValue{0, "0.500", 0.5}, ToValue{0, " 0.5 ", 0.5}, ToValue{0, "0.75", 0.75},
                                 ToValue{0, "1.000", 1.0}, ToValue{1, "1", 1.0}, ToValue{0, "loud", std::nullopt},
                                 ToValue{0, "3", std::nullopt}, ToValue{0, "-0.5", std::nullopt},
+                                ToValue{0, "+5e-1", 0.5}, ToValue{0, "1e99999999999", std::nullopt},
+                                ToValue{0, "1e-99999999999", std::nullopt}, ToValue{0, "0.5e", std::nullopt},
                                 ToValue{parameter_count, "0.5", std::nullopt}})
     {
         SCOPED_TRACE(test.text);
