@@ -1,0 +1,27 @@
+#pragma once
+
+// 256-bit lanes live only in functions marked VELKORA_AVX2_TARGET, so the
+// build's own target stays the baseline and nothing else is compiled for a
+// processor the machine may not have; the engine takes those functions where
+// avx2_lanes() says the processor and the system run them. They do the very
+// IEEE operations of the 128-bit and scalar paths (no FMA: the target enables
+// none), so every path gives the same bits.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#define VELKORA_SIMD_HAS_AVX2 1
+#define VELKORA_AVX2_TARGET __attribute__((target("avx2")))
+#else
+#define VELKORA_SIMD_HAS_AVX2 0
+#define VELKORA_AVX2_TARGET
+#endif
+
+namespace velkora::simd
+{
+// Whether the engine takes its 256-bit lanes: the processor and the system
+// support them and no test has turned them off. Cheap enough for every block.
+bool avx2_lanes();
+// Whether this processor could run them at all, whatever a test chose.
+bool avx2_supported();
+// Tests run the narrower paths on a machine that has the wide ones.
+void allow_avx2_lanes(bool allowed);
+}  // namespace velkora::simd
