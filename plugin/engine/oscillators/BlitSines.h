@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CpuFeatures.h"
 #include "common/SimdLanes.h"
 #include "common/VectorSine.h"
 
@@ -130,10 +131,112 @@ inline int sine_groups(const double* angles, double* out, int n, int count)
 }  // namespace detail
 #endif
 
+#if VELKORA_SIMD_HAS_AVX2
+// The same in quads of 256-bit lanes; each lane takes its sine or cosine
+// terms by a blend instead of the table.
+namespace wide
+{
+namespace vs = vector_sine::detail;
+
+constexpr int LANES = 4;
+constexpr int TERM_COUNT = 7;
+// Quads handled through each step together.
+constexpr int GROUP = 4;
+
+template <int quads>
+VELKORA_AVX2_TARGET inline void sine_quads(const double* angles, double* out)
+{
+    const __m256d sign_bit = _mm256_set1_pd(-0.0);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m256i two = _mm256_set1_epi64x(2);
+    const __m256i four = _mm256_set1_epi64x(4);
+    __m256d zz[quads], sum[quads], head[quads], tail[quads], sign[quads], use_cosine[quads];
+    VELKORA_LANES_UNROLL(8)
+    for (int q = 0; q < quads; ++q)
+    {
+        const __m256d angle = _mm256_loadu_pd(angles + LANES * q);
+        const __m256d x = _mm256_andnot_pd(sign_bit, angle);
+        const __m128i octant = _mm_andnot_si128(
+            one, _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(x, _mm256_set1_pd(vs::FOUR_OVER_PI))), one));
+        const __m256d y = _mm256_cvtepi32_pd(octant);
+        const __m256d z =
+            _mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(y, _mm256_set1_pd(vs::QUARTER_PI_HIGH))),
+                                        _mm256_mul_pd(y, _mm256_set1_pd(vs::QUARTER_PI_MIDDLE))),
+                          _mm256_mul_pd(y, _mm256_set1_pd(vs::QUARTER_PI_LOW)));
+        zz[q] = _mm256_mul_pd(z, z);
+        const __m256i wide_octant = _mm256_cvtepi32_epi64(octant);
+        use_cosine[q] = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(wide_octant, two), two));
+        const __m256d flip = _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(wide_octant, four), four));
+        const __m256d sine_tail = _mm256_mul_pd(z, zz[q]);
+        const __m256d cosine_head = _mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_set1_pd(vs::HALF), zz[q]));
+        const __m256d cosine_tail = _mm256_mul_pd(zz[q], zz[q]);
+        head[q] = _mm256_blendv_pd(z, cosine_head, use_cosine[q]);
+        tail[q] = _mm256_blendv_pd(sine_tail, cosine_tail, use_cosine[q]);
+        sign[q] = _mm256_xor_pd(_mm256_and_pd(sign_bit, angle), _mm256_and_pd(sign_bit, flip));
+        sum[q] = _mm256_blendv_pd(_mm256_set1_pd(vs::SINE_TERMS[TERM_COUNT - 1]),
+                                  _mm256_set1_pd(vs::COSINE_TERMS[TERM_COUNT - 1]), use_cosine[q]);
+    }
+    VELKORA_LANES_UNROLL(8)
+    for (int k = TERM_COUNT - 2; k >= 0; --k)
+    {
+        const __m256d sine_term = _mm256_set1_pd(vs::SINE_TERMS[k]);
+        const __m256d cosine_term = _mm256_set1_pd(vs::COSINE_TERMS[k]);
+        VELKORA_LANES_UNROLL(8)
+        for (int q = 0; q < quads; ++q)
+            sum[q] = _mm256_add_pd(_mm256_blendv_pd(sine_term, cosine_term, use_cosine[q]),
+                                   _mm256_mul_pd(zz[q], sum[q]));
+    }
+    VELKORA_LANES_UNROLL(8)
+    for (int q = 0; q < quads; ++q)
+        _mm256_storeu_pd(out + LANES * q,
+                         _mm256_xor_pd(_mm256_add_pd(head[q], _mm256_mul_pd(tail[q], sum[q])), sign[q]));
+}
+
+VELKORA_AVX2_TARGET inline bool all_reducible(const double* angles, int count)
+{
+    const __m256d sign_bit = _mm256_set1_pd(-0.0);
+    const __m256d largest = _mm256_set1_pd(vs::LARGEST_REDUCED_ANGLE);
+    __m256d reducible = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (int n = 0; n < count; n += LANES)
+        reducible = _mm256_and_pd(
+            reducible, _mm256_cmp_pd(_mm256_andnot_pd(sign_bit, _mm256_loadu_pd(angles + n)), largest, _CMP_LT_OQ));
+    return _mm256_movemask_pd(reducible) == (1 << LANES) - 1;
+}
+
+// Whole groups of quads from angle 0 on; answers where they end.
+VELKORA_AVX2_TARGET inline int sine_groups(const double* angles, double* out, int count)
+{
+    constexpr int group_angles = LANES * GROUP;
+    int n = 0;
+    for (; n + group_angles <= count; n += group_angles)
+    {
+        if (all_reducible(angles + n, group_angles))
+            sine_quads<GROUP>(angles + n, out + n);
+        else
+            for (int m = n; m < n + group_angles; ++m)
+                out[m] = vector_sine::sine(angles[m]);
+    }
+    for (; n + LANES <= count; n += LANES)
+    {
+        if (all_reducible(angles + n, LANES))
+            sine_quads<1>(angles + n, out + n);
+        else
+            for (int m = n; m < n + LANES; ++m)
+                out[m] = vector_sine::sine(angles[m]);
+    }
+    return n;
+}
+}  // namespace wide
+#endif
+
 // out[n] = vector_sine::sine(angles[n]) for n = 0 .. count - 1.
 inline void sines(const double* angles, double* out, int count)
 {
     int n = 0;
+#if VELKORA_SIMD_HAS_AVX2
+    if (simd::avx2_lanes())
+        n = wide::sine_groups(angles, out, count);
+#endif
 #if VELKORA_SIMD_HAS_SSE2
     n = detail::sine_groups<detail::GROUP>(angles, out, n, count);
     n = detail::sine_groups<detail::SMALL_GROUP>(angles, out, n, count);

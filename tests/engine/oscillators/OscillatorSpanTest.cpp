@@ -356,23 +356,30 @@ TEST(OscillatorSpans, SpanSinesGiveTheVectorSinesBits)
         const double magnitude = std::pow(10.0, random.nextDouble() * 9.0 - 3.0);
         angles.push_back((random.nextBool() ? -1.0 : 1.0) * magnitude * random.nextDouble());
     }
-    for (int length : {1, 3, 4, 7, 8, 9, 16, 257})
-        for (std::size_t start = 0; start + static_cast<std::size_t>(length) <= angles.size();
-             start += static_cast<std::size_t>(length) * 5)
-        {
-            std::vector<double> fast(static_cast<std::size_t>(length)), scalar(fast.size());
-            blit_sines::sines(&angles[start], fast.data(), length);
-            blit_sines::scalar_sines(&angles[start], scalar.data(), length);
-            for (int n = 0; n < length; ++n)
+    // The 256-bit lanes where the machine has them, then the 128-bit ones.
+    for (const bool wide : {true, false})
+    {
+        SCOPED_TRACE(wide ? "256-bit lanes" : "128-bit lanes");
+        simd::allow_avx2_lanes(wide);
+        for (int length : {1, 3, 4, 7, 8, 9, 16, 17, 257})
+            for (std::size_t start = 0; start + static_cast<std::size_t>(length) <= angles.size();
+                 start += static_cast<std::size_t>(length) * 5)
             {
-                const double angle = angles[start + static_cast<std::size_t>(n)];
-                const double expected = vector_sine::sine(angle);
-                ASSERT_EQ(std::memcmp(&fast[static_cast<std::size_t>(n)], &expected, sizeof(double)), 0)
-                    << "angle " << angle;
-                ASSERT_EQ(std::memcmp(&scalar[static_cast<std::size_t>(n)], &expected, sizeof(double)), 0)
-                    << "angle " << angle;
+                std::vector<double> fast(static_cast<std::size_t>(length)), scalar(fast.size());
+                blit_sines::sines(&angles[start], fast.data(), length);
+                blit_sines::scalar_sines(&angles[start], scalar.data(), length);
+                for (int n = 0; n < length; ++n)
+                {
+                    const double angle = angles[start + static_cast<std::size_t>(n)];
+                    const double expected = vector_sine::sine(angle);
+                    ASSERT_EQ(std::memcmp(&fast[static_cast<std::size_t>(n)], &expected, sizeof(double)), 0)
+                        << "angle " << angle;
+                    ASSERT_EQ(std::memcmp(&scalar[static_cast<std::size_t>(n)], &expected, sizeof(double)), 0)
+                        << "angle " << angle;
+                }
             }
-        }
+    }
+    simd::allow_avx2_lanes(true);
 }
 
 TEST(OscillatorSpans, VectorQuotientsGiveTheFrozenOscillatorsBits) { run_everywhere(BlitWaveform::Path::VECTOR); }
