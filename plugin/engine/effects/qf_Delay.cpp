@@ -153,15 +153,22 @@ void qf_Delay::apply_amp_envelope_and_velocity(const float* velocity, float* dry
     float* envelope = buffers.write(EngineBuffers::AMP_ENVELOPE, 0);
     amp_env->process(envelope, count);
     const bool stopping_voice = stop.active && stop.scope == StopScope::voice;
+    bool passed = false;
     for (int i = 0; i < count; ++i)
     {
         float gain = velocity_smoother.add_and_get_mean(velocity[i]) * envelope[i];
         if (stopping_voice)
             gain *= advance_stop_gain();
         dry_left[i] *= gain;
+        passed |= dry_left[i] != 0.0f;
         if (dry_right != nullptr)
+        {
             dry_right[i] *= gain;
+            passed |= dry_right[i] != 0.0f;
+        }
     }
+    // What reaches the effects may ring on in the echo and loop.
+    may_ring = may_ring || passed;
 }
 
 // The coefficients update would set before each sample, one set for both
@@ -360,6 +367,6 @@ void qf_Delay::reinitialise()
     chorus->clear();
     amp_env->reset_idle();
     velocity_smoother.reset();
-    silence_counter = 0;
+    silence_counter = may_ring ? 0 : std::numeric_limits<int>::max();
 }
 }  // namespace velkora

@@ -14,6 +14,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -53,8 +54,9 @@ public:
     // velocity holds count samples of the voice's velocity.
     template <typename Lanes = simd::DefaultLanes>
     void process(juce::AudioBuffer<float>& output, const float* velocity, int start, int count);
-    // The voice's reset: reverbs and chorus line cleared, amp envelope idle,
-    // silence count 0. Echo and loop contents survive.
+    // The voice's reset: reverbs and chorus line cleared, amp envelope idle.
+    // Echo and loop contents survive, so their tail is counted again from 0,
+    // unless nothing has reached them yet.
     void reinitialise();
     // Any thread: the loop empties once recording has faded out.
     void clear_record() { echo_looper.clear_record(); }
@@ -172,7 +174,10 @@ private:
     float reverb_dry = -1.0f;
     float reverb_width = -1.0f;
 
-    int silence_counter = 0;
+    // Until something sounds the echo and loop are empty and nothing can ring
+    // out: the tail counts as run, so a new voice starts idle.
+    bool may_ring = false;
+    int silence_counter = std::numeric_limits<int>::max();
     OutputMeterFeed* meter_feed = nullptr;
     engine_math::PanGainCache reverb_pan_gains;
 };

@@ -257,6 +257,8 @@ template <typename Stage, typename Lanes = simd::DefaultLanes> struct StageUnder
         ENVData& amp = synth_data->get_amp_env();
         amp.attack.set_value(0.0f);
         amp.sustain.set_value(1.0f);
+        // As the voice starts a note.
+        stage->reset_silence_counter();
         stage->get_amp_env().trigger();
     }
 

@@ -114,6 +114,34 @@ INSTANTIATE_TEST_SUITE_P(Table, FallingSilent,
                          testing::Values(SilenceCase{false, false, true}, SilenceCase{true, false, false},
                                          SilenceCase{false, true, false}));
 
+// Nothing can ring out of a voice that never sounded: it starts idle rather
+// than rendering a tail of silence. Once it has sounded, a reset counts the
+// tail afresh, since the echo and loop keep their contents.
+TEST_F(VoiceTest, OnlyAVoiceThatHasSoundedRunsItsTailAfterAReset)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    prepare(rate, block);
+    const qf_Delay& stage = voice->get_output_stage();
+    const auto tail_done = [&stage]
+    { return stage.get_silence_counter() >= stage.get_tail_length() + VelkoraSynthesiserVoice::TAIL_MARGIN; };
+    EXPECT_TRUE(tail_done());
+    render(block);
+    EXPECT_TRUE(tail_done());
+    prepare(rate, block);
+    EXPECT_TRUE(tail_done());
+
+    key_down(57);
+    render(block);
+    render(block);
+    EXPECT_GT(output.getMagnitude(0, 0, block), 0.01f) << "the first note sounds";
+    key_up(57);
+    prepare(rate, block);
+    EXPECT_FALSE(tail_done());
+    render(block);
+    EXPECT_FALSE(tail_done());
+}
+
 class RandomSession : public VoiceTest
 {
 protected:
