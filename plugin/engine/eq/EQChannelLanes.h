@@ -6,6 +6,8 @@
 
 namespace velkora
 {
+class EQChannelWideLanes;
+
 // What one channel of the EQ reads per sample besides its signal: each
 // band's level, the shared shape (the bands' resonance), mix, effect bypass
 // and distortion.
@@ -47,6 +49,9 @@ public:
     int get_recoveries() const { return recoveries; }
 
 private:
+    // Runs this channel's state in 256-bit lanes, block by block in turn with process().
+    friend class EQChannelWideLanes;
+
     using Floats = typename Lanes::Floats;
     using Mask = typename Lanes::Mask;
     using Ints = typename Lanes::Ints;

@@ -1,4 +1,5 @@
 #include "eq/EQProcessor.h"
+#include "eq/EQChannelWideLanes.h"
 
 #include "common/EngineBuffers.h"
 
@@ -63,6 +64,13 @@ void EQProcessor::process(float* x, int count)
     count = std::min(count, buffers.get_block_size());
     if (count <= 0)
         return;
+#if VELKORA_SIMD_HAS_AVX2
+    if (simd::avx2_lanes())
+    {
+        EQChannelWideLanes::process(lanes, x, count, controls());
+        return;
+    }
+#endif
     lanes.process(x, count, controls());
 }
 
@@ -72,6 +80,13 @@ void EQProcessor::process_pair(EQProcessor& left, float* left_x, EQProcessor& ri
     if (count <= 0)
         return;
     // Both channels read the same bank's levels and controls.
+#if VELKORA_SIMD_HAS_AVX2
+    if (simd::avx2_lanes())
+    {
+        EQChannelWideLanes::process_pair(left.lanes, left_x, right.lanes, right_x, count, left.controls());
+        return;
+    }
+#endif
     decltype(lanes)::process_pair(left.lanes, left_x, right.lanes, right_x, count, left.controls());
 }
 }  // namespace velkora

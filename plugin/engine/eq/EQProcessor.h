@@ -16,7 +16,8 @@ class VelkoraSynthData;
 // at each upper edge, Butterworth high pass at each lower edge), scales each
 // by its level, sums them back with band 0 inverted and blends, drives and
 // clips the result. Band levels come from the engine buffers; the bands run
-// side by side in EQChannelLanes.
+// side by side in EQChannelLanes, each block in 256-bit lanes
+// (EQChannelWideLanes) where the processor has them.
 class EQProcessor : public RuntimeListener
 {
 public:

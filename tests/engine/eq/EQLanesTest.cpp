@@ -1,11 +1,14 @@
 // The EQ's bands as SIMD lanes against the EQ as it ran band after band: the
-// same bits for every scene, rate and block split, on the vector lanes and on
-// the scalar lanes alike, and through the whole bank with stereo on and off.
+// same bits for every scene, rate and block split, on the 256-bit, 128-bit and
+// scalar lanes alike and switching between the first two at block edges, and
+// through the whole bank with stereo on and off.
 
+#include "common/CpuFeatures.h"
 #include "common/EngineBuffers.h"
 #include "common/RuntimeInfo.h"
 #include "eq/EQBank.h"
 #include "eq/EQChannelLanes.h"
+#include "eq/EQChannelWideLanes.h"
 
 #include "ReferenceEQChannel.h"
 #include "StageRigSupport.h"
@@ -169,7 +172,50 @@ std::array<float, BANDS> upper_edges(double rate)
     return edges;
 }
 
-template <typename Lanes> void expect_lanes_match_reference(const char* lanes_name)
+// How a test runs a channel block by block: a lane set's own process().
+template <typename Lanes> struct NarrowPath
+{
+    using Channel = EQChannelLanes<Lanes>;
+
+    static void process(Channel& channel, float* x, int count, const EQChannelControls& controls, std::size_t)
+    {
+        channel.process(x, count, controls);
+    }
+    static void process_pair(Channel& left, float* left_x, Channel& right, float* right_x, int count,
+                             const EQChannelControls& controls, std::size_t)
+    {
+        Channel::process_pair(left, left_x, right, right_x, count, controls);
+    }
+};
+
+#if VELKORA_SIMD_HAS_AVX2
+// The 256-bit lanes on the engine's channel; with switching, they take every
+// other block and the channel's own lanes the rest, so that each hands its
+// state to the other at every block edge.
+template <bool switching> struct WidePath
+{
+    using Channel = EQChannelWideLanes::Channel;
+
+    static bool wide(std::size_t block) { return !switching || block % 2 == 0; }
+    static void process(Channel& channel, float* x, int count, const EQChannelControls& controls, std::size_t block)
+    {
+        if (wide(block))
+            EQChannelWideLanes::process(channel, x, count, controls);
+        else
+            channel.process(x, count, controls);
+    }
+    static void process_pair(Channel& left, float* left_x, Channel& right, float* right_x, int count,
+                             const EQChannelControls& controls, std::size_t block)
+    {
+        if (wide(block))
+            EQChannelWideLanes::process_pair(left, left_x, right, right_x, count, controls);
+        else
+            Channel::process_pair(left, left_x, right, right_x, count, controls);
+    }
+};
+#endif
+
+template <typename Path> void expect_lanes_match_reference(const char* lanes_name)
 {
     for (double rate : RATES)
         for (const Scene& scene : scenes(rate))
@@ -177,7 +223,7 @@ template <typename Lanes> void expect_lanes_match_reference(const char* lanes_na
             SCOPED_TRACE(std::string(lanes_name) + ", " + scene.name + " at " + std::to_string(rate));
             ReferenceEQChannel reference;
             reference.set_rate(rate);
-            auto lanes = std::make_unique<EQChannelLanes<Lanes>>();
+            auto lanes = std::make_unique<typename Path::Channel>();
             lanes->set_up(rate, upper_edges(rate), EQProcessor::LOWER_EDGES_HZ);
 
             std::vector<float> expected = scene.x;
@@ -188,7 +234,7 @@ template <typename Lanes> void expect_lanes_match_reference(const char* lanes_na
                 const int count = std::min(BLOCK_PATTERN[block % BLOCK_PATTERN.size()],
                                            static_cast<int>(expected.size() - done));
                 reference.process(expected.data() + done, count, controls_at<ReferenceEQChannel::Inputs>(scene, done));
-                lanes->process(actual.data() + done, count, controls_at<EQChannelControls>(scene, done));
+                Path::process(*lanes, actual.data() + done, count, controls_at<EQChannelControls>(scene, done), block);
                 const long at = first_difference(expected.data() + done, actual.data() + done,
                                                  static_cast<std::size_t>(count));
                 ASSERT_EQ(at, -1) << "sample " << done + static_cast<std::size_t>(at) << ": "
@@ -206,7 +252,7 @@ template <typename Lanes> void expect_lanes_match_reference(const char* lanes_na
 
 // Both channels at once, the right one on the left one's signal halved and
 // inverted: each must give what its own reference gives.
-template <typename Lanes> void expect_pair_matches_reference(const char* lanes_name)
+template <typename Path> void expect_pair_matches_reference(const char* lanes_name)
 {
     constexpr float RIGHT_GAIN = -0.5f;
     for (double rate : RATES)
@@ -214,7 +260,7 @@ template <typename Lanes> void expect_pair_matches_reference(const char* lanes_n
         {
             SCOPED_TRACE(std::string(lanes_name) + " pair, " + scene.name + " at " + std::to_string(rate));
             std::array<ReferenceEQChannel, 2> reference;
-            std::array<std::unique_ptr<EQChannelLanes<Lanes>>, 2> lanes;
+            std::array<std::unique_ptr<typename Path::Channel>, 2> lanes;
             std::array<std::vector<float>, 2> expected{scene.x, scene.x};
             for (float& sample : expected[1])
                 sample *= RIGHT_GAIN;
@@ -222,7 +268,7 @@ template <typename Lanes> void expect_pair_matches_reference(const char* lanes_n
             for (std::size_t channel = 0; channel < 2; ++channel)
             {
                 reference[channel].set_rate(rate);
-                lanes[channel] = std::make_unique<EQChannelLanes<Lanes>>();
+                lanes[channel] = std::make_unique<typename Path::Channel>();
                 lanes[channel]->set_up(rate, upper_edges(rate), EQProcessor::LOWER_EDGES_HZ);
             }
             std::size_t done = 0;
@@ -233,9 +279,8 @@ template <typename Lanes> void expect_pair_matches_reference(const char* lanes_n
                 for (std::size_t channel = 0; channel < 2; ++channel)
                     reference[channel].process(expected[channel].data() + done, count,
                                                controls_at<ReferenceEQChannel::Inputs>(scene, done));
-                EQChannelLanes<Lanes>::process_pair(*lanes[0], actual[0].data() + done, *lanes[1],
-                                                    actual[1].data() + done, count,
-                                                    controls_at<EQChannelControls>(scene, done));
+                Path::process_pair(*lanes[0], actual[0].data() + done, *lanes[1], actual[1].data() + done, count,
+                                   controls_at<EQChannelControls>(scene, done), block);
                 for (std::size_t channel = 0; channel < 2; ++channel)
                     ASSERT_EQ(first_difference(expected[channel].data() + done, actual[channel].data() + done,
                                                static_cast<std::size_t>(count)),
@@ -251,30 +296,58 @@ template <typename Lanes> void expect_pair_matches_reference(const char* lanes_n
 
 TEST(EQLanes, ScalarLanesGiveTheBandByBandBits)
 {
-    expect_lanes_match_reference<simd::ScalarLanes>("scalar lanes");
+    expect_lanes_match_reference<NarrowPath<simd::ScalarLanes>>("scalar lanes");
 }
 
 TEST(EQLanes, ScalarLanePairsGiveTheBandByBandBits)
 {
-    expect_pair_matches_reference<simd::ScalarLanes>("scalar lanes");
+    expect_pair_matches_reference<NarrowPath<simd::ScalarLanes>>("scalar lanes");
 }
 
 #if VELKORA_SIMD_HAS_SSE2
 TEST(EQLanes, VectorLanesGiveTheBandByBandBits)
 {
-    expect_lanes_match_reference<simd::Sse2Lanes>("SSE2 lanes");
+    expect_lanes_match_reference<NarrowPath<simd::Sse2Lanes>>("SSE2 lanes");
 }
 
 TEST(EQLanes, VectorLanePairsGiveTheBandByBandBits)
 {
-    expect_pair_matches_reference<simd::Sse2Lanes>("SSE2 lanes");
+    expect_pair_matches_reference<NarrowPath<simd::Sse2Lanes>>("SSE2 lanes");
 }
 #endif
 
-// The bank as the voice runs it: band levels from the envelopes, shape moving
-// per block, stereo switched on and off and the rate changed under it.
-TEST(EQLanes, TheBankGivesTheBandByBandBits)
+#if VELKORA_SIMD_HAS_AVX2
+TEST(EQLanes, WideLanesGiveTheBandByBandBits)
 {
+    if (!simd::avx2_supported())
+        GTEST_SKIP() << "no 256-bit lanes on this processor";
+    expect_lanes_match_reference<WidePath<false>>("AVX2 lanes");
+    expect_pair_matches_reference<WidePath<false>>("AVX2 lanes");
+}
+
+TEST(EQLanes, SwitchingBetweenWideAndNarrowLanesAtBlockEdgesKeepsTheBits)
+{
+    if (!simd::avx2_supported())
+        GTEST_SKIP() << "no 256-bit lanes on this processor";
+    expect_lanes_match_reference<WidePath<true>>("AVX2 and 128-bit lanes in turn");
+    expect_pair_matches_reference<WidePath<true>>("AVX2 and 128-bit lanes in turn");
+}
+#endif
+
+namespace
+{
+// Turns the 256-bit lanes back on however a test ends.
+struct WideLanesRestored
+{
+    ~WideLanesRestored() { simd::allow_avx2_lanes(true); }
+};
+
+// The bank as the voice runs it: band levels from the envelopes, shape moving
+// per block, stereo switched on and off and the rate changed under it; with
+// switching, the engine's choice of lanes turned off and on between blocks.
+void expect_bank_matches_reference(bool switching)
+{
+    const WideLanesRestored restored;
     constexpr int block = 128;
     constexpr int blocks = 96;
     RuntimeNotifyer notifyer;
@@ -306,6 +379,8 @@ TEST(EQLanes, TheBankGivesTheBandByBandBits)
         long position = 0;
         for (int n = 0; n < blocks; ++n)
         {
+            if (switching)
+                simd::allow_avx2_lanes(n % 3 != 1);
             const bool stereo = n < 30 || n >= 60;
             synth_data->stereo.set_value(stereo ? 1.0f : 0.0f);
             synth_data->shape.set_value(static_cast<float>(n % 12) / 11.0f);
@@ -344,5 +419,18 @@ TEST(EQLanes, TheBankGivesTheBandByBandBits)
             position += block;
         }
     }
+}
+}  // namespace
+
+TEST(EQLanes, TheBankGivesTheBandByBandBits)
+{
+    expect_bank_matches_reference(false);
+}
+
+TEST(EQLanes, TheBankKeepsTheBitsWhenItsLanesChangeBetweenBlocks)
+{
+    if (!simd::avx2_supported())
+        GTEST_SKIP() << "no 256-bit lanes on this processor";
+    expect_bank_matches_reference(true);
 }
 }  // namespace velkora::test

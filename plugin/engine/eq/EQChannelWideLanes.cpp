@@ -1,0 +1,758 @@
+#include "eq/EQChannelWideLanes.h"
+
+#if VELKORA_SIMD_HAS_AVX2
+
+#include "eq/EQChannelSteps.h"
+
+#include "common/LaneArctangent.h"
+#include "common/SoftShaping.h"
+
+#include "filters/AnalogFilter.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+// Every function that touches 256-bit lanes is compiled for them; the steps
+// inline into the block loops so that the state stays in registers.
+#define VELKORA_WIDE_INLINE VELKORA_AVX2_TARGET __attribute__((always_inline)) inline
+
+namespace velkora
+{
+namespace
+{
+using namespace eq_steps;
+using Lanes = simd::DefaultLanes;
+using Mix = eq_steps::Mixing<Lanes>;
+
+constexpr int LANES = 8;
+constexpr int ALL_LANES = (1 << LANES) - 1;
+static_assert(LANES == PADDED_BANDS, "one group holds a channel's bands");
+
+// A channel's two groups of four lanes as one of eight and back, band b in lane b.
+template <typename L = Lanes> VELKORA_WIDE_INLINE __m256 joined(typename L::Floats low, typename L::Floats high)
+{
+#if VELKORA_SIMD_HAS_SSE2
+    if constexpr (std::is_same_v<L, simd::Sse2Lanes>)
+        return _mm256_set_m128(high.v, low.v);
+    else
+#endif
+    {
+        alignas(32) float v[LANES];
+        L::store(v, low);
+        L::store(v + simd::WIDTH, high);
+        return _mm256_load_ps(v);
+    }
+}
+
+VELKORA_WIDE_INLINE void split(__m256 a, Lanes::Floats& low, Lanes::Floats& high)
+{
+    alignas(32) float v[LANES];
+    _mm256_store_ps(v, a);
+    low = Lanes::load(v);
+    high = Lanes::load(v + simd::WIDTH);
+}
+
+VELKORA_WIDE_INLINE __m256i joined_ints(Lanes::Ints low, Lanes::Ints high)
+{
+    alignas(32) std::int32_t v[LANES];
+    simd::IntLanes<Lanes>::store(v, low);
+    simd::IntLanes<Lanes>::store(v + simd::WIDTH, high);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+}
+
+VELKORA_WIDE_INLINE void split_ints(__m256i a, Lanes::Ints& low, Lanes::Ints& high)
+{
+    alignas(32) std::int32_t v[LANES];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v), a);
+    low = simd::IntLanes<Lanes>::load(v);
+    high = simd::IntLanes<Lanes>::load(v + simd::WIDTH);
+}
+
+// The lane operations of SimdLanes.h and LaneShaping.h, eight lanes wide; the
+// comparisons are ordered (false where either side is NaN), as in C++.
+namespace wide
+{
+VELKORA_WIDE_INLINE __m256 c(float value)
+{
+    return _mm256_set1_ps(value);
+}
+VELKORA_WIDE_INLINE __m256 add(__m256 a, __m256 b)
+{
+    return _mm256_add_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 sub(__m256 a, __m256 b)
+{
+    return _mm256_sub_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 mul(__m256 a, __m256 b)
+{
+    return _mm256_mul_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 div(__m256 a, __m256 b)
+{
+    return _mm256_div_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 less(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
+}
+VELKORA_WIDE_INLINE __m256 less_equal(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_LE_OQ);
+}
+VELKORA_WIDE_INLINE __m256 greater_equal(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_GE_OQ);
+}
+VELKORA_WIDE_INLINE __m256 equal(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_EQ_OQ);
+}
+VELKORA_WIDE_INLINE __m256 both(__m256 a, __m256 b)
+{
+    return _mm256_and_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 either(__m256 a, __m256 b)
+{
+    return _mm256_or_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 inverse(__m256 m)
+{
+    return _mm256_xor_ps(m, _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+}
+VELKORA_WIDE_INLINE __m256 abs(__m256 a)
+{
+    return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a);
+}
+VELKORA_WIDE_INLINE __m256 select(__m256 m, __m256 a, __m256 b)
+{
+    return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b));
+}
+VELKORA_WIDE_INLINE __m256 zero_where(__m256 m, __m256 a)
+{
+    return _mm256_andnot_ps(m, a);
+}
+VELKORA_WIDE_INLINE int bits(__m256 m)
+{
+    return _mm256_movemask_ps(m);
+}
+VELKORA_WIDE_INLINE bool same_bits(__m256 a, __m256 b)
+{
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_castps_si256(a), _mm256_castps_si256(b))) == -1;
+}
+
+// Counts up where m holds (wrapping like the scalar int), restarts at zero elsewhere.
+VELKORA_WIDE_INLINE __m256i count_where(__m256 m, __m256i counter)
+{
+    return _mm256_and_si256(_mm256_castps_si256(m), _mm256_sub_epi32(counter, _mm256_set1_epi32(-1)));
+}
+VELKORA_WIDE_INLINE __m256i zero_where(__m256 m, __m256i a)
+{
+    return _mm256_andnot_si256(_mm256_castps_si256(m), a);
+}
+VELKORA_WIDE_INLINE __m256i add(__m256i a, std::int32_t n)
+{
+    return _mm256_add_epi32(a, _mm256_set1_epi32(n));
+}
+VELKORA_WIDE_INLINE __m256 greater(__m256i a, std::int32_t limit)
+{
+    return _mm256_castsi256_ps(_mm256_cmpgt_epi32(a, _mm256_set1_epi32(limit)));
+}
+
+VELKORA_WIDE_INLINE __m256 flush(__m256 x)
+{
+    return zero_where(less(abs(x), c(soft::FLUSH_THRESHOLD)), x);
+}
+VELKORA_WIDE_INLINE __m256 finite(__m256 x)
+{
+    return less_equal(abs(x), c(std::numeric_limits<float>::max()));
+}
+VELKORA_WIDE_INLINE __m256 clean(__m256 x)
+{
+    const __m256 magnitude = abs(x);
+    const __m256 kept = both(greater_equal(magnitude, c(soft::FLUSH_THRESHOLD)),
+                             less_equal(magnitude, c(std::numeric_limits<float>::max())));
+    return both(kept, x);
+}
+VELKORA_WIDE_INLINE __m256 softsum(__m256 a, __m256 b)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 sum = add(a, b);
+    const __m256 product = mul(a, b);
+    return select(both(less(zero, a), less(zero, b)), sub(sum, product),
+                  select(both(less(a, zero), less(b, zero)), add(sum, product), sum));
+}
+
+// Beyond the knee, lane by lane with the scalar soft clip, as the narrow lanes do.
+[[gnu::noinline]] void knee(float* values)
+{
+    for (int n = 0; n < LANES; ++n)
+        values[n] = soft::softclip(values[n]);
+}
+
+VELKORA_WIDE_INLINE __m256 softclip(__m256 x)
+{
+    const __m256 beyond = either(less(c(LaneShaping<Lanes>::SOFTCLIP_KNEE), x),
+                                 less(x, c(-LaneShaping<Lanes>::SOFTCLIP_KNEE)));
+    if (bits(beyond) == 0) [[likely]]
+        return x;
+    alignas(32) float values[LANES];
+    _mm256_store_ps(values, x);
+    knee(values);
+    return _mm256_load_ps(values);
+}
+
+VELKORA_WIDE_INLINE __m256 negated(__m256 a)
+{
+    return _mm256_xor_ps(_mm256_set1_ps(-0.0f), a);
+}
+
+// An anchor's part by the reduction's masks.
+VELKORA_WIDE_INLINE __m256 anchored(const float (&parts)[4], __m256 half_anchor, __m256 one_anchor,
+                                    __m256 three_halves_anchor)
+{
+    return select(half_anchor, c(parts[0]),
+                  select(one_anchor, c(parts[1]), select(three_halves_anchor, c(parts[2]), c(parts[3]))));
+}
+
+// LaneArctangent::atan, eight lanes wide, with its constants.
+[[gnu::noinline]] void library_atan(float* values)
+{
+    for (int n = 0; n < LANES; ++n)
+        values[n] = std::atan(values[n]);
+}
+
+VELKORA_WIDE_INLINE __m256 atan(__m256 x)
+{
+    using Atan = LaneArctangent<Lanes>;
+    const __m256 magnitude = abs(x);
+    if (bits(less(magnitude, c(Atan::LARGE))) != ALL_LANES) [[unlikely]]
+    {
+        alignas(32) float values[LANES];
+        _mm256_store_ps(values, x);
+        library_atan(values);
+        return _mm256_load_ps(values);
+    }
+    const __m256 unreduced = less(magnitude, c(Atan::NO_REDUCTION_BELOW));
+    const __m256 half_anchor = less(magnitude, c(Atan::HALF_ANCHOR_BELOW));
+    const __m256 one_anchor = less(magnitude, c(Atan::ONE_ANCHOR_BELOW));
+    const __m256 three_halves_anchor = less(magnitude, c(Atan::THREE_HALVES_ANCHOR_BELOW));
+    const __m256 one = c(1.0f);
+    const __m256 numerator = select(
+        unreduced, x,
+        select(half_anchor, sub(mul(c(2.0f), magnitude), one),
+               select(one_anchor, sub(magnitude, one),
+                      select(three_halves_anchor, sub(magnitude, c(Atan::THREE_HALVES)), negated(one)))));
+    const __m256 denominator = select(
+        unreduced, one,
+        select(half_anchor, add(c(2.0f), magnitude),
+               select(one_anchor, add(magnitude, one),
+                      select(three_halves_anchor, add(one, mul(c(Atan::THREE_HALVES), magnitude)), magnitude))));
+    const __m256 t = div(numerator, denominator);
+
+    const __m256 z = mul(t, t);
+    const __m256 w = mul(z, z);
+    // z * (T0 + w * (T2 + w * (T4 + w * (T6 + w * (T8 + w * T10))))), from the inside out.
+    __m256 odd = mul(w, c(Atan::TERMS[10]));
+    for (int n = 8; n >= 0; n -= 2)
+        odd = n > 0 ? mul(w, add(c(Atan::TERMS[n]), odd)) : mul(z, add(c(Atan::TERMS[n]), odd));
+    // w * (T1 + w * (T3 + w * (T5 + w * (T7 + w * T9)))).
+    __m256 even = mul(w, c(Atan::TERMS[9]));
+    for (int n = 7; n >= 1; n -= 2)
+        even = mul(w, add(c(Atan::TERMS[n]), even));
+    const __m256 series = add(odd, even);
+
+    const __m256 reduced = sub(anchored(Atan::ANCHOR_HIGH, half_anchor, one_anchor, three_halves_anchor),
+                               sub(sub(mul(t, series),
+                                       anchored(Atan::ANCHOR_LOW, half_anchor, one_anchor, three_halves_anchor)),
+                                   t));
+    const __m256 signed_reduced = select(less(x, _mm256_setzero_ps()), negated(reduced), reduced);
+    const __m256 result = select(unreduced, sub(t, mul(t, series)), signed_reduced);
+    return select(less(magnitude, c(Atan::TINY)), x, result);
+}
+
+// LaneShaping::atan_scaled: where every lane's amount or argument is zero,
+// a zero of the argument's sign times gain and amount.
+VELKORA_WIDE_INLINE __m256 atan_scaled(__m256 x, float gain, __m256 amount)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 skipped = both(either(equal(amount, zero), equal(x, zero)), equal(x, x));
+    if (bits(skipped) == ALL_LANES)
+        return mul(mul(_mm256_and_ps(_mm256_set1_ps(-0.0f), x), c(gain)), amount);
+    return mul(mul(atan(x), c(gain)), amount);
+}
+
+// Four floats from each of two places, the first in the low lanes.
+VELKORA_WIDE_INLINE __m256 paired(const float* low, const float* high)
+{
+    return _mm256_set_m128(_mm_loadu_ps(high), _mm_loadu_ps(low));
+}
+}  // namespace wide
+}  // namespace
+
+// One channel's pass over a block, EQChannelLanes' Run with one group of
+// eight lanes: the state stays in the run's registers until finish() hands it
+// back to the channel's two groups.
+class EQChannelWideLanes::Run
+{
+public:
+    using Group = Channel::Group;
+
+    // A channel's bands as its two groups hold them, band b in lane b.
+    struct Bands
+    {
+        __m256 p, k, pade_numerator, pade_denominator, resonance, r;
+        __m256 y1, y2, y3, y4, old_x;
+        __m256i silence;
+        __m256 c0, c1, c2, c3, c4, v1, v2;
+    };
+
+    Run(Channel& channel_lanes, float* samples, const EQChannelControls& channel_controls)
+        : lanes(channel_lanes)
+        , x(samples)
+        , controls(channel_controls)
+        , retune(channel_lanes.recompute)
+    {
+    }
+
+    // AnalogFilter::update_hz: a pending retune takes the first sample's resonance.
+    VELKORA_WIDE_INLINE void start()
+    {
+        if (lanes.recompute)
+        {
+            lanes.tune_corners();
+            lanes.recompute = false;
+        }
+        const Group& low = lanes.groups[0];
+        const Group& high = lanes.groups[1];
+        bands.p = joined(low.p, high.p);
+        bands.k = joined(low.k, high.k);
+        bands.pade_numerator = joined(low.pade_numerator, high.pade_numerator);
+        bands.pade_denominator = joined(low.pade_denominator, high.pade_denominator);
+        bands.resonance = joined(low.resonance, high.resonance);
+        bands.r = joined(low.r, high.r);
+        bands.y1 = joined(low.y1, high.y1);
+        bands.y2 = joined(low.y2, high.y2);
+        bands.y3 = joined(low.y3, high.y3);
+        bands.y4 = joined(low.y4, high.y4);
+        bands.old_x = joined(low.old_x, high.old_x);
+        bands.silence = joined_ints(low.silence, high.silence);
+        bands.c0 = joined(low.c0, high.c0);
+        bands.c1 = joined(low.c1, high.c1);
+        bands.c2 = joined(low.c2, high.c2);
+        bands.c3 = joined(low.c3, high.c3);
+        bands.c4 = joined(low.c4, high.c4);
+        bands.v1 = joined(low.v1, high.v1);
+        bands.v2 = joined(low.v2, high.v2);
+    }
+
+    VELKORA_WIDE_INLINE void finish()
+    {
+        wake();
+        Group& low = lanes.groups[0];
+        Group& high = lanes.groups[1];
+        // Tuning and coefficients are the channel's own and unchanged.
+        split(bands.resonance, low.resonance, high.resonance);
+        split(bands.r, low.r, high.r);
+        split(bands.y1, low.y1, high.y1);
+        split(bands.y2, low.y2, high.y2);
+        split(bands.y3, low.y3, high.y3);
+        split(bands.y4, low.y4, high.y4);
+        split(bands.old_x, low.old_x, high.old_x);
+        split_ints(bands.silence, low.silence, high.silence);
+        split(bands.v1, low.v1, high.v1);
+        split(bands.v2, low.v2, high.v2);
+        lanes.recoveries += recovered;
+    }
+
+    // The part of sample i before the filters; answers whether it rests
+    // (every band +0, written to out).
+    VELKORA_WIDE_INLINE bool rests(int i, float* out)
+    {
+        const float q = RESONANCE_SCALE * controls.shape[i];
+        if (retune || !(q == lanes.last_resonance)) [[unlikely]]
+        {
+            retune = false;
+            lanes.last_resonance = q;
+            set_feedback(wide::c(q));
+        }
+        if (at_rest)
+        {
+            if (x[i] == 0.0f)
+            {
+                ++rested;
+                _mm256_store_ps(out, _mm256_setzero_ps());
+                return true;
+            }
+            wake();
+        }
+        return false;
+    }
+
+    // The ladders' input for sample i.
+    VELKORA_WIDE_INLINE __m256 ladder_input(int i, __m256 levels) const
+    {
+        return wide::mul(wide::c(x[i]), levels);
+    }
+
+    // The part after the ladders: the biquads into out[0..LANES).
+    VELKORA_WIDE_INLINE void after_ladders(__m256 y, bool stopped, float* out)
+    {
+        if (stopped) [[unlikely]]
+        {
+            // A step that gave zero and left the state as it was repeats exactly.
+            const __m256 v1_before = bands.v1;
+            const __m256 v2_before = bands.v2;
+            const __m256 band_out = tick_high_pass(y);
+            _mm256_store_ps(out, band_out);
+            at_rest = wide::same_bits(band_out, _mm256_setzero_ps()) && wide::same_bits(v1_before, bands.v1)
+                      && wide::same_bits(v2_before, bands.v2)
+                      && wide::bits(wide::greater(bands.silence, REST_COUNTER_LIMIT)) == 0;
+            return;
+        }
+        _mm256_store_ps(out, tick_high_pass(y));
+    }
+
+    // Sample i through the fourteen filters into out[0..LANES); answers
+    // whether it rested (every band +0).
+    VELKORA_WIDE_INLINE bool run_bands(int i, float* out, __m256 levels)
+    {
+        if (rests(i, out))
+            return true;
+        Run* const runs[1]{this};
+        const __m256 inputs[1]{ladder_input(i, levels)};
+        __m256 outputs[1];
+        bool stopped[1];
+        tick_low_pass_lockstep(runs, inputs, outputs, stopped);
+        after_ladders(outputs[0], stopped[0], out);
+        return false;
+    }
+
+    // Sample i of two channels' runs, their ladders in lockstep where both run.
+    VELKORA_WIDE_INLINE static void run_bands_pair(Run& left, Run& right, int i, float* left_out, float* right_out,
+                                                   __m256 levels, bool& left_rested, bool& right_rested)
+    {
+        const bool left_rests = left.rests(i, left_out);
+        const bool right_rests = right.rests(i, right_out);
+        left_rested = left_rested && left_rests;
+        right_rested = right_rested && right_rests;
+        if (left_rests || right_rests) [[unlikely]]
+        {
+            // At most one of them runs: the one-channel step does the rest.
+            if (!left_rests)
+                left.run_ladders(i, left_out, levels);
+            if (!right_rests)
+                right.run_ladders(i, right_out, levels);
+            return;
+        }
+        Run* const runs[2]{&left, &right};
+        const __m256 inputs[2]{left.ladder_input(i, levels), right.ladder_input(i, levels)};
+        __m256 outputs[2];
+        bool stopped[2];
+        tick_low_pass_lockstep(runs, inputs, outputs, stopped);
+        left.after_ladders(outputs[0], stopped[0], left_out);
+        right.after_ladders(outputs[1], stopped[1], right_out);
+    }
+
+    // Mixing::mix_span of two four-sample spans at once: from low_i of low_x
+    // in the low lanes, from high_i of high_x in the high ones, each with its
+    // own samples' controls. The spans are two channels' or two of one.
+    VELKORA_WIDE_INLINE static void mix_spans(float* low_x, int low_i,
+                                              const float (&low_bands)[simd::WIDTH][PADDED_BANDS], float* high_x,
+                                              int high_i, const float (&high_bands)[simd::WIDTH][PADDED_BANDS],
+                                              const EQChannelControls& controls, bool rested_throughout)
+    {
+        using namespace wide;
+        // Samples by band into bands by sample, in each half.
+        __m256 columns[PADDED_BANDS];
+        for (int half = 0; half < PADDED_BANDS; half += simd::WIDTH)
+        {
+            __m256 rows[simd::WIDTH];
+            for (int j = 0; j < simd::WIDTH; ++j)
+                rows[j] = paired(low_bands[j] + half, high_bands[j] + half);
+            const __m256 low_01 = _mm256_unpacklo_ps(rows[0], rows[1]);
+            const __m256 high_01 = _mm256_unpackhi_ps(rows[0], rows[1]);
+            const __m256 low_23 = _mm256_unpacklo_ps(rows[2], rows[3]);
+            const __m256 high_23 = _mm256_unpackhi_ps(rows[2], rows[3]);
+            columns[half] = _mm256_shuffle_ps(low_01, low_23, _MM_SHUFFLE(1, 0, 1, 0));
+            columns[half + 1] = _mm256_shuffle_ps(low_01, low_23, _MM_SHUFFLE(3, 2, 3, 2));
+            columns[half + 2] = _mm256_shuffle_ps(high_01, high_23, _MM_SHUFFLE(1, 0, 1, 0));
+            columns[half + 3] = _mm256_shuffle_ps(high_01, high_23, _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 one = c(1.0f);
+        const __m256 dry = paired(low_x + low_i, high_x + high_i);
+        const __m256 m = paired(controls.mix + low_i, controls.mix + high_i);
+        const __m256 mixed = less(zero, m);
+        __m256 v = dry;
+        if (bits(mixed) != 0)
+        {
+            // The soft sum of +0 bands is +0.
+            __m256 sum = zero;
+            if (!rested_throughout)
+            {
+                sum = softsum(columns[6], columns[5]);
+                for (int b = 4; b >= 1; --b)
+                    sum = softsum(columns[b], sum);
+                // Band 0 enters inverted.
+                sum = softsum(negated(columns[0]), sum);
+            }
+            v = select(mixed, add(mul(sub(one, m), dry), mul(m, sum)), dry);
+        }
+        const __m256 o = mul(paired(controls.bypass + low_i, controls.bypass + high_i),
+                             paired(controls.distortion + low_i, controls.distortion + high_i));
+        const __m256 t = add(atan_scaled(mul(c(DRIVE_STEEPNESS), v), DRIVE_GAIN, o), mul(sub(one, o), v));
+        const __m256 out = clean(softclip(t));
+        _mm_storeu_ps(low_x + low_i, _mm256_castps256_ps128(out));
+        _mm_storeu_ps(high_x + high_i, _mm256_extractf128_ps(out, 1));
+    }
+
+private:
+    VELKORA_WIDE_INLINE void run_ladders(int i, float* out, __m256 levels)
+    {
+        Run* const runs[1]{this};
+        const __m256 inputs[1]{ladder_input(i, levels)};
+        __m256 outputs[1];
+        bool stopped[1];
+        tick_low_pass_lockstep(runs, inputs, outputs, stopped);
+        after_ladders(outputs[0], stopped[0], out);
+    }
+
+    // AnalogFilter::feedback_for, lane by lane.
+    VELKORA_WIDE_INLINE void set_feedback(__m256 resonance)
+    {
+        bands.resonance = resonance;
+        bands.r = wide::div(wide::mul(resonance, bands.pade_numerator), bands.pade_denominator);
+    }
+
+    // EQChannelLanes::tick_low_pass_lockstep with one group per run: the
+    // runs' pole chains interleave statement by statement. stopped[n] tells
+    // that every lane of run n is silent and did not run.
+    template <int N>
+    VELKORA_WIDE_INLINE static void tick_low_pass_lockstep(Run* const (&run)[N], const __m256 (&x_in)[N],
+                                                           __m256 (&y)[N], bool (&stopped)[N])
+    {
+        using namespace wide;
+        const __m256 zero = _mm256_setzero_ps();
+        __m256 input[N], y1[N], y2[N], y3[N], y4[N], silent[N];
+        int silent_lanes[N];
+        VELKORA_LANES_UNROLL(2)
+        for (int n = 0; n < N; ++n)
+        {
+            Bands& b = run[n]->bands;
+            const __m256 x = clean(x_in[n]);
+            b.silence = count_where(both(equal(x, zero), equal(b.y4, zero)), b.silence);
+            silent[n] = greater(b.silence, AnalogFilter::SILENCE_SAMPLES);
+            silent_lanes[n] = bits(silent[n]);
+            stopped[n] = silent_lanes[n] == ALL_LANES;
+            input[n] = sub(x, mul(b.r, b.y4));
+        }
+        VELKORA_LANES_UNROLL(2)
+        for (int n = 0; n < N; ++n)
+        {
+            const Bands& b = run[n]->bands;
+            y1[n] = sub(add(mul(b.p, input[n]), mul(b.p, b.old_x)), mul(b.k, flush(b.y1)));
+        }
+        // The previous inner poles are the stored ones (see EQChannelLanes::Group).
+        VELKORA_LANES_UNROLL(2)
+        for (int n = 0; n < N; ++n)
+        {
+            const Bands& b = run[n]->bands;
+            y2[n] = sub(add(mul(b.p, y1[n]), mul(b.p, b.y1)), mul(b.k, b.y2));
+        }
+        VELKORA_LANES_UNROLL(2)
+        for (int n = 0; n < N; ++n)
+        {
+            const Bands& b = run[n]->bands;
+            y3[n] = sub(add(mul(b.p, y2[n]), mul(b.p, b.y2)), mul(b.k, b.y3));
+        }
+        VELKORA_LANES_UNROLL(2)
+        for (int n = 0; n < N; ++n)
+        {
+            const Bands& b = run[n]->bands;
+            y4[n] = sub(add(mul(b.p, y3[n]), mul(b.p, b.y3)), mul(b.k, b.y4));
+        }
+        VELKORA_LANES_UNROLL(2)
+        for (int n = 0; n < N; ++n)
+            y4[n] = flush(sub(y4[n], div(mul(mul(y4[n], y4[n]), y4[n]), c(CUBIC_CLIP_DIVISOR))));
+        VELKORA_LANES_UNROLL(2)
+        for (int n = 0; n < N; ++n)
+        {
+            Bands& b = run[n]->bands;
+            __m256 new_y1 = y1[n];
+            __m256 new_y2 = flush(y2[n]);
+            __m256 new_y3 = flush(y3[n]);
+            __m256 new_y4 = y4[n];
+            __m256 old_x = input[n];
+            // A lane that went non-finite starts afresh, as AnalogFilter::clear_state does.
+            const __m256 broken = both(inverse(finite(new_y4)), inverse(silent[n]));
+            if (const int broken_lanes = bits(broken); broken_lanes != 0) [[unlikely]]
+            {
+                run[n]->recovered += std::popcount(static_cast<unsigned>(broken_lanes));
+                new_y1 = zero_where(broken, new_y1);
+                new_y2 = zero_where(broken, new_y2);
+                new_y3 = zero_where(broken, new_y3);
+                new_y4 = zero_where(broken, new_y4);
+                old_x = zero_where(broken, old_x);
+                b.silence = zero_where(broken, b.silence);
+            }
+            if (silent_lanes[n] == 0) [[likely]]
+            {
+                b.y1 = new_y1;
+                b.y2 = new_y2;
+                b.y3 = new_y3;
+                b.y4 = new_y4;
+                b.old_x = old_x;
+            }
+            else
+            {
+                // A silent lane's ladder did not run: it keeps its state.
+                b.y1 = select(silent[n], b.y1, new_y1);
+                b.y2 = select(silent[n], b.y2, new_y2);
+                b.y3 = select(silent[n], b.y3, new_y3);
+                b.y4 = select(silent[n], b.y4, new_y4);
+                b.old_x = select(silent[n], b.old_x, old_x);
+            }
+        }
+        VELKORA_LANES_UNROLL(2)
+        for (int n = 0; n < N; ++n)
+        {
+            const Bands& b = run[n]->bands;
+            y[n] = zero_where(silent[n], flush(softclip(softsum(b.y4, mul(b.y3, b.resonance)))));
+        }
+    }
+
+    // juce::IIRFilter::processSingleSampleRaw, reset where its output went non-finite.
+    VELKORA_WIDE_INLINE __m256 tick_high_pass(__m256 y)
+    {
+        using namespace wide;
+        __m256 out = add(mul(bands.c0, y), bands.v1);
+        if constexpr (BIQUAD_SNAPS)
+            out = zero_where(inverse(either(less(out, c(-BIQUAD_SNAP)), less(c(BIQUAD_SNAP), out))), out);
+        bands.v1 = add(sub(mul(bands.c1, y), mul(bands.c3, out)), bands.v2);
+        bands.v2 = sub(mul(bands.c2, y), mul(bands.c4, out));
+        const __m256 broken = inverse(finite(out));
+        if (bits(broken) != 0) [[unlikely]]
+        {
+            bands.v1 = zero_where(broken, bands.v1);
+            bands.v2 = zero_where(broken, bands.v2);
+        }
+        return mul(c(BAND_GAIN), clean(out));
+    }
+
+    // Once every ladder has stopped and the biquads' zero state no longer
+    // changes on zero input, a zero sample changes nothing but the silence
+    // counters: it is skipped and counted, and the counts added on waking.
+    VELKORA_WIDE_INLINE void wake()
+    {
+        bands.silence = wide::add(bands.silence, rested);
+        rested = 0;
+        at_rest = false;
+    }
+
+    Channel& lanes;
+    float* const x;
+    const EQChannelControls& controls;
+    bool retune;
+    Bands bands;
+    int recovered = 0;
+    bool at_rest = false;
+    int rested = 0;
+};
+
+VELKORA_AVX2_TARGET void EQChannelWideLanes::process(Channel& channel, float* x, int count,
+                                                     const EQChannelControls& controls)
+{
+    Run run(channel, x, controls);
+    run.start();
+    int i = 0;
+    // Two spans of four samples through the filters, then mixed together.
+    constexpr int SPANS = 2;
+    for (; i + SPANS * simd::WIDTH <= count; i += SPANS * simd::WIDTH)
+    {
+        alignas(32) float bands[SPANS][simd::WIDTH][PADDED_BANDS];
+        bool rested_throughout = true;
+        for (int span = 0; span < SPANS; ++span)
+        {
+            const int from = i + span * simd::WIDTH;
+            Lanes::Floats low_levels[simd::WIDTH];
+            Lanes::Floats high_levels[simd::WIDTH];
+            Mix::span_levels(controls, from, low_levels, high_levels);
+            for (int j = 0; j < simd::WIDTH; ++j)
+                rested_throughout = run.run_bands(from + j, bands[span][j], joined(low_levels[j], high_levels[j]))
+                                    && rested_throughout;
+        }
+        Run::mix_spans(x, i, bands[0], x, i + simd::WIDTH, bands[1], controls, rested_throughout);
+    }
+    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    {
+        Lanes::Floats low_levels[simd::WIDTH];
+        Lanes::Floats high_levels[simd::WIDTH];
+        Mix::span_levels(controls, i, low_levels, high_levels);
+        alignas(32) float bands[simd::WIDTH][PADDED_BANDS];
+        bool rested_throughout = true;
+        for (int j = 0; j < simd::WIDTH; ++j)
+            rested_throughout = run.run_bands(i + j, bands[j], joined(low_levels[j], high_levels[j]))
+                                && rested_throughout;
+        Mix::mix_span(x, controls, i, bands, rested_throughout);
+    }
+    for (; i < count; ++i)
+    {
+        Lanes::Floats low_levels;
+        Lanes::Floats high_levels;
+        Mix::sample_levels(controls, i, low_levels, high_levels);
+        alignas(32) float bands[PADDED_BANDS];
+        run.run_bands(i, bands, joined(low_levels, high_levels));
+        Mix::mix_one(x, controls, i, bands);
+    }
+    run.finish();
+}
+
+VELKORA_AVX2_TARGET void EQChannelWideLanes::process_pair(Channel& left, float* left_x, Channel& right,
+                                                          float* right_x, int count,
+                                                          const EQChannelControls& controls)
+{
+    // Sample by sample in turn: each channel's ladders wait on their own
+    // previous sample, so the other channel's fill the wait.
+    Run left_run(left, left_x, controls);
+    Run right_run(right, right_x, controls);
+    left_run.start();
+    right_run.start();
+    int i = 0;
+    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    {
+        Lanes::Floats low_levels[simd::WIDTH];
+        Lanes::Floats high_levels[simd::WIDTH];
+        Mix::span_levels(controls, i, low_levels, high_levels);
+        alignas(32) float left_bands[simd::WIDTH][PADDED_BANDS];
+        alignas(32) float right_bands[simd::WIDTH][PADDED_BANDS];
+        bool left_rested = true;
+        bool right_rested = true;
+        for (int j = 0; j < simd::WIDTH; ++j)
+            Run::run_bands_pair(left_run, right_run, i + j, left_bands[j], right_bands[j],
+                                joined(low_levels[j], high_levels[j]), left_rested, right_rested);
+        Run::mix_spans(left_x, i, left_bands, right_x, i, right_bands, controls, left_rested && right_rested);
+    }
+    for (; i < count; ++i)
+    {
+        Lanes::Floats low_levels;
+        Lanes::Floats high_levels;
+        Mix::sample_levels(controls, i, low_levels, high_levels);
+        alignas(32) float left_bands[PADDED_BANDS];
+        alignas(32) float right_bands[PADDED_BANDS];
+        bool left_rested = true;
+        bool right_rested = true;
+        Run::run_bands_pair(left_run, right_run, i, left_bands, right_bands, joined(low_levels, high_levels),
+                            left_rested, right_rested);
+        Mix::mix_one(left_x, controls, i, left_bands);
+        Mix::mix_one(right_x, controls, i, right_bands);
+    }
+    left_run.finish();
+    right_run.finish();
+}
+}  // namespace velkora
+
+#endif
