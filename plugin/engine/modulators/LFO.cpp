@@ -1,5 +1,6 @@
 #include "modulators/LFO.h"
 
+#include "common/CpuFeatures.h"
 #include "common/EngineMath.h"
 #include "common/LaneArctangent.h"
 #include "common/RuntimeInfo.h"
@@ -51,6 +52,60 @@ __m128d floor_pair(__m128d x)
     const __m128d floored = _mm_sub_pd(rounded, _mm_and_pd(_mm_cmpgt_pd(rounded, x), _mm_set1_pd(1.0)));
     const __m128d integral = _mm_cmpge_pd(magnitude, integral_from);
     return _mm_or_pd(_mm_and_pd(integral, x), _mm_andnot_pd(integral, floored));
+}
+#endif
+
+// Samples whose table indices are found together before their sines are read.
+constexpr int INDEX_CHUNK = 64;
+
+// The table index before clamping of the samples at clock positions
+// first + n, n < count (a multiple of four): the wrapped turn of the clock and
+// the phase offset, as static_cast<int> truncates it. Each four positions
+// count on by one from the first in doubles, exact below 2^53.
+void table_indices(std::int64_t first, double cycles_per_sample, const double* phases, std::int32_t* indices,
+                   int count)
+{
+#if VELKORA_SIMD_HAS_SSE2
+    const __m128d step = _mm_set1_pd(cycles_per_sample);
+    for (int n = 0; n < count; n += 2)
+    {
+        const double at = static_cast<double>(first + (n & ~3)) + static_cast<double>(n & 3);
+        const __m128d cycles = _mm_mul_pd(_mm_setr_pd(at, at + 1.0), step);
+        __m128d turn = _mm_add_pd(_mm_sub_pd(cycles, floor_pair(cycles)), _mm_load_pd(phases + n));
+        turn = _mm_sub_pd(turn, floor_pair(turn));
+        const __m128i index =
+            _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(turn, _mm_set1_pd(TWO_PI)), _mm_set1_pd(TABLE_STEPS)));
+        indices[n] = _mm_cvtsi128_si32(index);
+        indices[n + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+#else
+    for (int n = 0; n < count; ++n)
+    {
+        const double cycles = static_cast<double>(first + n) * cycles_per_sample;
+        double turn = cycles - std::floor(cycles) + phases[n];
+        turn -= std::floor(turn);
+        indices[n] = static_cast<std::int32_t>(turn * TWO_PI * TABLE_STEPS);
+    }
+#endif
+}
+
+#if VELKORA_SIMD_HAS_AVX2
+// The same four samples at a time, with the processor's exact floor.
+VELKORA_AVX2_TARGET void wide_table_indices(std::int64_t first, double cycles_per_sample, const double* phases,
+                                            std::int32_t* indices, int count)
+{
+    const __m256d step = _mm256_set1_pd(cycles_per_sample);
+    const __m256d counting = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    for (int n = 0; n < count; n += 4)
+    {
+        const __m256d at = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(first + n)), counting);
+        const __m256d cycles = _mm256_mul_pd(at, step);
+        __m256d turn = _mm256_add_pd(_mm256_sub_pd(cycles, _mm256_floor_pd(cycles)), _mm256_load_pd(phases + n));
+        turn = _mm256_sub_pd(turn, _mm256_floor_pd(turn));
+        const __m128i index = _mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_mul_pd(turn, _mm256_set1_pd(TWO_PI)), _mm256_set1_pd(TABLE_STEPS)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + n), index);
+    }
 }
 #endif
 
@@ -168,47 +223,37 @@ void LFO::render(float* out, int start, int first, int count)
         return sine_table[index];
     };
 
-    // The turns and the square blend run across four samples at a time.
+    // The turns and the square blend run across four samples at a time, in
+    // chunks whose table indices come first.
     using Lanes = simd::DefaultLanes;
     int i = first;
-    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    while (i + simd::WIDTH <= count)
     {
-        alignas(16) float sines[simd::WIDTH];
-        alignas(16) float waves[simd::WIDTH];
-#if VELKORA_SIMD_HAS_SSE2
-        // The clock positions count on by one: exact in doubles below 2^53.
-        const auto first_position = static_cast<double>(position + i);
-        const __m128d step = _mm_set1_pd(cycles_per_sample);
-        const __m128d early = _mm_mul_pd(_mm_setr_pd(first_position, first_position + 1.0), step);
-        const __m128d late = _mm_mul_pd(_mm_setr_pd(first_position + 2.0, first_position + 3.0), step);
-        const auto table_index = [&](__m128d cycles, int j) VELKORA_LANES_LAMBDA
-        {
-            const __m128d phases =
-                _mm_setr_pd(static_cast<double>(phase_at(i + j)), static_cast<double>(phase_at(i + j + 1)));
-            __m128d turn = _mm_add_pd(_mm_sub_pd(cycles, floor_pair(cycles)), phases);
-            turn = _mm_sub_pd(turn, floor_pair(turn));
-            const __m128i index = _mm_cvttpd_epi32(
-                _mm_mul_pd(_mm_mul_pd(turn, _mm_set1_pd(TWO_PI)), _mm_set1_pd(TABLE_STEPS)));
-            alignas(16) std::int32_t indices[simd::WIDTH];
-            _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
-            sines[j] = sine_table[std::clamp(indices[0], 0, LAST_TABLE_INDEX)];
-            sines[j + 1] = sine_table[std::clamp(indices[1], 0, LAST_TABLE_INDEX)];
-        };
-        table_index(early, 0);
-        table_index(late, 2);
-        for (int j = 0; j < simd::WIDTH; ++j)
-            waves[j] = wave_at(i + j);
-#else
-        for (int j = 0; j < simd::WIDTH; ++j)
-        {
-            sines[j] = table_value(i + j);
-            waves[j] = wave_at(i + j);
-        }
+        const int chunk = std::min(INDEX_CHUNK, (count - i) / simd::WIDTH * simd::WIDTH);
+        alignas(32) double phases[INDEX_CHUNK];
+        alignas(16) std::int32_t indices[INDEX_CHUNK];
+        for (int k = 0; k < chunk; ++k)
+            phases[k] = static_cast<double>(phase_at(i + k));
+#if VELKORA_SIMD_HAS_AVX2
+        if (simd::avx2_lanes())
+            wide_table_indices(position + i, cycles_per_sample, phases, indices, chunk);
+        else
 #endif
-        const Lanes::Floats y = Lanes::load(sines);
-        const Lanes::Floats wave = Lanes::load(waves);
-        const Lanes::Floats shaped = square_blend<Lanes>(y, wave, steepness);
-        Lanes::store(out + (i - first), shaped);
+            table_indices(position + i, cycles_per_sample, phases, indices, chunk);
+        for (int k = 0; k < chunk; k += simd::WIDTH, i += simd::WIDTH)
+        {
+            alignas(16) float sines[simd::WIDTH];
+            alignas(16) float waves[simd::WIDTH];
+            for (int j = 0; j < simd::WIDTH; ++j)
+            {
+                sines[j] = sine_table[std::clamp(indices[k + j], 0, LAST_TABLE_INDEX)];
+                waves[j] = wave_at(i + j);
+            }
+            const Lanes::Floats y = Lanes::load(sines);
+            const Lanes::Floats wave = Lanes::load(waves);
+            const Lanes::Floats shaped = square_blend<Lanes>(y, wave, steepness);
+            Lanes::store(out + (i - first), shaped);
+        }
     }
     for (; i < count; ++i)
     {

@@ -1,4 +1,5 @@
 #include "modulators/LFO.h"
+#include "common/CpuFeatures.h"
 
 #include "data/LFOData.h"
 #include "data/LookupTables.h"
@@ -207,7 +208,14 @@ TEST(LFOTest, BlockSamplesMatchTheSingleSampleFormBitForBit)
         }
         o.info.arp_clock = c.clock;
         std::vector<float> out(block);
+        // The block form in the 256-bit lanes where the machine has them, then in the narrower ones.
         o.lfo.process(out.data(), 0, block);
+        simd::allow_avx2_lanes(false);
+        std::vector<float> narrow(block);
+        o.lfo.process(narrow.data(), 0, block);
+        simd::allow_avx2_lanes(true);
+        ASSERT_EQ(std::memcmp(out.data(), narrow.data(), out.size() * sizeof(float)), 0)
+            << "wave " << wave << " speed " << c.speed << " clock " << c.clock;
         for (int count = 1; count <= block; ++count)
         {
             o.lfo.process_last(0, count);
