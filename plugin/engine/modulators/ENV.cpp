@@ -1,5 +1,6 @@
 #include "modulators/ENV.h"
 
+#include "common/CpuFeatures.h"
 #include "common/EngineMath.h"
 #include "common/SimdLanes.h"
 
@@ -82,6 +83,79 @@ float lookup_between(const float* table, float x)
     const float fraction = position - static_cast<float>(index);
     return table[index] + (table[index + 1] - table[index]) * fraction;
 }
+
+#if VELKORA_SIMD_HAS_AVX2
+// What the curve of a segment reads, for the 256-bit lanes.
+struct CurveSegment
+{
+    const float* sine_table;
+    const float* cosine_table;
+    const float* exp_table;
+    float start;
+    float target;
+    float phase_step;
+    float shape_mix;
+    int segment_length;
+};
+
+VELKORA_AVX2_TARGET inline __m256 wrapped_eight(__m256 x)
+{
+    const __m256 turn = _mm256_set1_ps(TWO_PI);
+    return _mm256_blendv_ps(x, _mm256_sub_ps(x, turn), _mm256_cmp_ps(x, turn, _CMP_GE_OQ));
+}
+
+// lookup(): the truncated index clamped as std::clamp does, then gathered.
+VELKORA_AVX2_TARGET inline __m256 read_eight(const float* table, __m256 positions)
+{
+    const __m256i index = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(positions), _mm256_setzero_si256()),
+                                           _mm256_set1_epi32(LAST_TABLE_INDEX));
+    return _mm256_i32gather_ps(table, index, sizeof(float));
+}
+
+// ENV::curve_four for the eight samples whose countdowns run from
+// first_countdown down: the same operations lane by lane.
+VELKORA_AVX2_TARGET void curve_eight(const CurveSegment& segment, float* out, int first_countdown)
+{
+    const auto elapsed = _mm256_add_epi32(_mm256_set1_epi32(segment.segment_length - first_countdown),
+                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 phase = _mm256_mul_ps(_mm256_set1_ps(segment.phase_step), _mm256_cvtepi32_ps(elapsed));
+
+    // lookup_between(cosine_table, PHASE_OFFSET + phase), clamped in std::clamp's order.
+    const __m256 low = _mm256_setzero_ps();
+    const __m256 high = _mm256_set1_ps(static_cast<float>(LAST_TABLE_INDEX));
+    const __m256 unclamped =
+        _mm256_mul_ps(wrapped_eight(_mm256_add_ps(_mm256_set1_ps(PHASE_OFFSET), phase)), _mm256_set1_ps(TABLE_STEPS));
+    const __m256 position = _mm256_blendv_ps(
+        _mm256_blendv_ps(unclamped, high, _mm256_cmp_ps(high, unclamped, _CMP_LT_OQ)), low,
+        _mm256_cmp_ps(unclamped, low, _CMP_LT_OQ));
+    const __m256 whole = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(position));
+    const __m256 last_lower = _mm256_set1_ps(static_cast<float>(LAST_TABLE_INDEX - 1));
+    const __m256 index = _mm256_blendv_ps(whole, last_lower, _mm256_cmp_ps(last_lower, whole, _CMP_LT_OQ));
+    const __m256i indices = _mm256_cvttps_epi32(index);
+    const __m256 below = _mm256_i32gather_ps(segment.cosine_table, indices, sizeof(float));
+    const __m256 above =
+        _mm256_i32gather_ps(segment.cosine_table, _mm256_add_epi32(indices, _mm256_set1_epi32(1)), sizeof(float));
+    const __m256 between =
+        _mm256_add_ps(below, _mm256_mul_ps(_mm256_sub_ps(above, below), _mm256_sub_ps(position, index)));
+
+    const __m256 s_curve = _mm256_add_ps(phase, between);
+    const __m256 late_rise = _mm256_mul_ps(
+        phase, read_eight(segment.exp_table, _mm256_mul_ps(wrapped_eight(phase), _mm256_set1_ps(TABLE_STEPS))));
+    const __m256 mix = _mm256_set1_ps(segment.shape_mix);
+    const __m256 bend =
+        _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(PHASE_OFFSET),
+                                    _mm256_mul_ps(s_curve, _mm256_sub_ps(_mm256_set1_ps(1.0f), mix))),
+                      _mm256_mul_ps(late_rise, mix));
+    const __m256 end = _mm256_set1_ps(PHASE_END);
+    const __m256 theta = _mm256_blendv_ps(end, bend, _mm256_cmp_ps(bend, end, _CMP_LT_OQ));
+    const __m256 sine = read_eight(segment.sine_table, _mm256_mul_ps(wrapped_eight(theta), _mm256_set1_ps(TABLE_STEPS)));
+    const __m256 start = _mm256_set1_ps(segment.start);
+    const __m256 value = _mm256_add_ps(
+        start, _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(sine, _mm256_set1_ps(1.0f)), _mm256_set1_ps(BIPOLAR_TO_UNIT)),
+                             _mm256_sub_ps(_mm256_set1_ps(segment.target), start)));
+    _mm256_storeu_ps(out, value);
+}
+#endif
 }  // namespace
 
 ENV::ENV(RuntimeNotifyer* runtime_notifyer, ENVData& envelope_data, const float* sine, const float* cosine,
@@ -308,7 +382,22 @@ void ENV::process(float* out, int count)
                 // start + (±0), start itself.
                 const bool flat = std::bit_cast<std::uint32_t>(start) == std::bit_cast<std::uint32_t>(target)
                                   && std::isfinite(start) && start != 0.0f;
-                do
+#if VELKORA_SIMD_HAS_AVX2
+                // Two steps of four at once where both would run.
+                constexpr int EIGHT = 2 * simd::WIDTH;
+                if (!flat && simd::avx2_lanes())
+                {
+                    const CurveSegment segment{sine_table, cosine_table, exp_table, start,
+                                               target,     phase_step,   shape_mix, segment_length};
+                    while (countdown > EIGHT && i + EIGHT <= standing_until)
+                    {
+                        curve_eight(segment, out + i, countdown - 1);
+                        countdown -= EIGHT;
+                        i += EIGHT;
+                    }
+                }
+#endif
+                while (countdown > simd::WIDTH && i + simd::WIDTH <= standing_until)
                 {
                     if (flat)
                         std::fill_n(out + i, simd::WIDTH, start);
@@ -316,7 +405,7 @@ void ENV::process(float* out, int count)
                         curve_four(out + i, countdown - 1);
                     countdown -= simd::WIDTH;
                     i += simd::WIDTH;
-                } while (countdown > simd::WIDTH && i + simd::WIDTH <= standing_until);
+                }
                 current = out[i - 1];
                 --i;
                 continue;

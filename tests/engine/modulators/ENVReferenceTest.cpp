@@ -4,6 +4,7 @@
 
 #include "ReferenceENV.h"
 #include "modulators/ENV.h"
+#include "common/CpuFeatures.h"
 
 #include "data/ENVData.h"
 #include "data/LookupTables.h"
@@ -107,9 +108,15 @@ TEST_F(ENVReference, RandomSettingsEventsAndBlocksGiveTheReferenceBits)
     std::uniform_real_distribution<double> rate(8000.0, 192000.0);
     std::uniform_int_distribution<int> pick(0, 99);
     constexpr int block_sizes[] = {1, 7, 512};
+    // Odd trials run the 128-bit lanes on a machine that has 256-bit ones.
+    struct WideLanesRestored
+    {
+        ~WideLanesRestored() { simd::allow_avx2_lanes(true); }
+    } restored;
     for (int trial = 0; trial < 120; ++trial)
     {
         SCOPED_TRACE(trial);
+        simd::allow_avx2_lanes(trial % 2 == 0);
         const double sample_rate = trial % 4 == 0 ? 8000.0 : trial % 4 == 1 ? 192000.0 : rate(random);
         configure(sample_rate, random);
         const int size = block_sizes[trial % 3];
