@@ -4,7 +4,9 @@
 // recording into the stage under test and times only that stage's process
 // calls (the voice's per-block parameter smoothing and the input copies stay
 // outside). Reported as ns per sample of audio at 48 kHz; 20 833 ns is real time.
-// filter_stages shows each stage's share too (F1 to F3), and output_stage runs
+// filter_stages runs the three stages in one chain as the voice does, and
+// filter_stages_one_by_one shows each stage's share (F1 to F3) as they run
+// where the chain cannot take them; output_stage runs
 // with each effect alone, so the cost of every part can be read off.
 
 #include "EngineBenchFixture.h"
@@ -12,6 +14,7 @@
 #include "common/OutputFade.h"
 #include "effects/qf_Delay.h"
 #include "eq/EQBank.h"
+#include "filters/FilterChain.h"
 #include "filters/FilterProcessor.h"
 #include "modulators/ENV.h"
 #include "modulators/LFO.h"
@@ -51,6 +54,8 @@ constexpr int WARM_UP_BLOCKS = 2 * BENCH_SAMPLES_PER_SECOND / BENCH_BLOCK;
 // About a second of material; replayed round and round.
 constexpr int RECORDED_BLOCKS = BENCH_SAMPLES_PER_SECOND / BENCH_BLOCK;
 constexpr int SAMPLES_PER_PASS = RECORDED_BLOCKS * BENCH_BLOCK;
+// A held note's stages read their LFOs' samples.
+constexpr std::array<bool, STAGES> ALL_LFO_SAMPLES{true, true, true};
 
 enum class Sound
 {
@@ -272,6 +277,8 @@ public:
     void restore_eq_input(int block) { filter_mix.restore(engine.buffers, block); }
     void restore_output_input(int block) { eq_output.restore(engine.buffers, block); }
 
+    // The stages as the voice runs them, in one chain.
+    void run_filters() { FilterChain::process(filters, ALL_LFO_SAMPLES, BENCH_BLOCK); }
     void run_filter(int stage) { filters[static_cast<std::size_t>(stage)]->process(BENCH_BLOCK); }
     void run_eq() { eq->process(BENCH_BLOCK); }
     void clear_output() { output.clear(); }
@@ -304,8 +311,7 @@ private:
             lfo_outputs.record(buffers);
             filter_envelopes.record(buffers);
         }
-        for (int stage = 0; stage < STAGES; ++stage)
-            run_filter(stage);
+        run_filters();
         if (record)
             filter_mix.record(buffers);
         run_eq();
@@ -393,8 +399,25 @@ void report(benchmark::State& state, double total_nanoseconds)
     state.counters["x realtime"] = 1.0e9 / BENCH_RATE / (total_nanoseconds / samples);
 }
 
-// The three stages as the voice runs them; each stage's own share is a counter.
+// The three stages as the voice runs them, in one chain.
 void filter_stages(benchmark::State& state, Sound sound)
+{
+    HeldNoteChain chain(sound);
+    const double total = timed_passes(
+        state,
+        [&](int block)
+        {
+            chain.restore_filter_inputs(block);
+            chain.smooth_parameters();
+        },
+        [&] { chain.run_filters(); });
+    report(state, total);
+    state.SetLabel(peak_label(chain.filter_mix_peak()));
+}
+
+// The stages one after another, as a stage runs where the chain cannot take
+// it; each stage's own share is a counter.
+void filter_stages_one_by_one(benchmark::State& state, Sound sound)
 {
     HeldNoteChain chain(sound);
     std::array<double, STAGES> stage_nanoseconds{};
@@ -462,6 +485,8 @@ void output_stage(benchmark::State& state, Sound sound)
 
 BENCHMARK_CAPTURE(filter_stages, light, Sound::light)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(filter_stages, heavy, Sound::heavy)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_stages_one_by_one, light, Sound::light)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(filter_stages_one_by_one, heavy, Sound::heavy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(eq_bank, light, Sound::light)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(eq_bank, heavy, Sound::heavy)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(output_stage, light, Sound::light)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -68,12 +68,61 @@ void FilterProcessor::process(int count, bool lfo_samples)
     mix_modulation_source(lfo_samples ? 0 : count - 1, count);
     apply_modulation(lfo_samples, count);
 
-    const int type = routine_for(static_cast<int>(std::floor(data.filter_type.get_value())));
+    const int type = block_type();
     // The last stage sums its three inputs into its one lane.
-    const int lanes = index == LAST_STAGE ? 1 : LANE_COUNT;
+    const int lanes = lane_count();
     for (int lane = 0; lane < lanes; ++lane)
         prepare_input(lane, count);
     run_lanes(lanes, type, count);
+    write_outputs(count);
+}
+
+int FilterProcessor::block_type() const
+{
+    return routine_for(static_cast<int>(std::floor(data.filter_type.get_value())));
+}
+
+void FilterProcessor::prepare_block(int count, bool lfo_samples)
+{
+    mix_modulation_source(lfo_samples ? 0 : count - 1, count);
+    apply_modulation(lfo_samples, count);
+    if (index == 0)
+    {
+        for (int lane = 0; lane < LANE_COUNT; ++lane)
+            prepare_input(lane, count);
+        return;
+    }
+    // The later stages' inputs follow the stage before sample by sample; the
+    // last stage taps all three lanes.
+    for (int lane = 0; lane < LANE_COUNT; ++lane)
+        prepare_level(lane, count);
+}
+
+std::array<FilterPair*, FilterProcessor::LANE_COUNT> FilterProcessor::lane_pairs() const
+{
+    std::array<FilterPair*, LANE_COUNT> lane_pairs{};
+    for (int lane = 0; lane < LANE_COUNT; ++lane)
+        lane_pairs[static_cast<std::size_t>(lane)] = pairs[static_cast<std::size_t>(lane)].get();
+    return lane_pairs;
+}
+
+StageLaneSignals FilterProcessor::lane_signals() const
+{
+    StageLaneSignals signals;
+    for (int lane = 0; lane < LANE_COUNT; ++lane)
+    {
+        const auto l = static_cast<std::size_t>(lane);
+        signals.inputs[l] = buffers.read(EngineBuffers::LANE_INPUTS, lane_channel(index, lane));
+        signals.outputs[l] = buffers.write(EngineBuffers::LANE_OUTPUTS, lane_channel(index, lane));
+    }
+    signals.cutoff = data.cutoff_smoothed.get_values();
+    signals.resonance = data.resonance_smoothed.get_values();
+    signals.distortion = data.distortion_smoothed.get_values();
+    return signals;
+}
+
+void FilterProcessor::write_outputs(int count)
+{
     write_stage_output(count);
     // The voice's oscilloscope taps read this stage's modulation source and
     // left output from here, so the last stage's mix must not overwrite them.
@@ -165,19 +214,7 @@ void FilterProcessor::prepare_input(int lane, int count)
 
 void FilterProcessor::run_lanes(int lanes, int type, int count)
 {
-    StageLaneSignals signals;
-    std::array<FilterPair*, LANE_COUNT> lane_pairs{};
-    for (int lane = 0; lane < LANE_COUNT; ++lane)
-    {
-        const auto l = static_cast<std::size_t>(lane);
-        lane_pairs[l] = pairs[l].get();
-        signals.inputs[l] = buffers.read(EngineBuffers::LANE_INPUTS, lane_channel(index, lane));
-        signals.outputs[l] = buffers.write(EngineBuffers::LANE_OUTPUTS, lane_channel(index, lane));
-    }
-    signals.cutoff = data.cutoff_smoothed.get_values();
-    signals.resonance = data.resonance_smoothed.get_values();
-    signals.distortion = data.distortion_smoothed.get_values();
-    LadderLanes<simd::DefaultLanes>::run(lane_pairs, lanes, type, signals, count);
+    LadderLanes<simd::DefaultLanes>::run(lane_pairs(), lanes, type, lane_signals(), count);
 }
 
 void FilterProcessor::write_stage_output(int count)

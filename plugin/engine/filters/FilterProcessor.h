@@ -1,6 +1,9 @@
 #pragma once
 
+// The voice runs its stages through the chain.
+#include "filters/FilterChain.h"
 #include "filters/FilterPair.h"
+#include "filters/LadderLanes.h"
 
 #include "parameters/RuntimeNotifyer.h"
 
@@ -49,6 +52,19 @@ public:
     int get_index() const { return index; }
 
 private:
+    // The chain runs the stages' steps in its own order.
+    friend class FilterChain;
+
+    // The routine this block plays.
+    int block_type() const;
+    int lane_count() const { return index == LAST_STAGE ? 1 : LANE_COUNT; }
+    // Everything of the block that does not depend on the signal: the
+    // modulation and the lane levels (the first stage's inputs in full).
+    void prepare_block(int count, bool lfo_samples);
+    std::array<FilterPair*, LANE_COUNT> lane_pairs() const;
+    StageLaneSignals lane_signals() const;
+    void write_outputs(int count);
+
     void mix_modulation_source(int from, int count);
     void apply_modulation(bool lfo_samples, int count);
     // The lane's input level, enveloped unless the lane holds its level.

@@ -447,8 +447,7 @@ void VelkoraSynthesiserVoice::render_chunk(juce::AudioBuffer<float>& buffer, int
 
     if (audible)
     {
-        for (int index = 0; index < FILTER_COUNT; ++index)
-            filters[static_cast<std::size_t>(index)]->process(count, lfo_samples[static_cast<std::size_t>(index)]);
+        FilterChain::process(filters, lfo_samples, count);
         eq->process(count);
         // Before the output stage, which applies the amp envelope in place.
         if (scope != nullptr)
