@@ -24,7 +24,17 @@ public:
     // Advances one sample; answers the new phase in radians.
     double advance()
     {
-        phase += increment;
+        phase = wrapped(phase + increment);
+        return phase;
+    }
+    double get_phase() const { return phase; }
+    double get_increment() const { return increment; }
+    // For lanes that advance several sweeps side by side and hand the phase back.
+    void set_phase(double advanced) { phase = advanced; }
+
+    // An advanced phase brought back within a turn.
+    static double wrapped(double phase)
+    {
         if (phase > engine_math::TWO_PI)
         {
             phase -= engine_math::TWO_PI;
@@ -33,7 +43,6 @@ public:
         }
         return phase;
     }
-    double get_phase() const { return phase; }
 
     // sine_table_at(table, angle), bit for bit.
     static float read(const float* table, double angle)
@@ -49,11 +58,11 @@ public:
         return sine_table_at(table, angle);
     }
 
-private:
     // The table's layout (entry n = sin(n / 1000), wrapping at entry 6283).
     static constexpr double STEPS_PER_RADIAN = 1000.0;
     static constexpr long long WRAP_ENTRIES = 6283;
 
+private:
     double frequency;
     double increment = 0.0;
     double phase = 0.0;

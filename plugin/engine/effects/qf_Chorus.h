@@ -2,6 +2,7 @@
 
 #include "effects/ChorusSweep.h"
 
+#include "common/CpuFeatures.h"
 #include "common/EngineMath.h"
 #include "common/SimdLanes.h"
 
@@ -22,8 +23,10 @@ class CHRData;
 // write position, never on the signal: process finds it for a span first,
 // the four taps of a sample side by side in SIMD lanes, and then runs only
 // the reads and writes sample by sample (a tap may read the sample written
-// just before it). Switched off, it skips the taps wherever their result
-// provably leaves the output and the line unchanged.
+// just before it). With 256-bit lanes, one sample's eight taps (both sides)
+// are found and read together instead, in the same operations lane by lane.
+// Switched off, it skips the taps wherever their result provably leaves the
+// output and the line unchanged.
 class qf_Chorus : public RuntimeListener
 {
 public:
@@ -45,7 +48,7 @@ public:
     void process(const float* in_left, const float* in_right, float* out_left, float* out_right, int count);
     void clear();
 
-    int get_line_length() const { return static_cast<int>(left_line.size()); }
+    int get_line_length() const { return line_length; }
 
 private:
     static_assert(TAP_COUNT == simd::WIDTH);
@@ -90,16 +93,42 @@ private:
     void locate_taps(int at, float depth, typename Lanes::Floats weights, TapReads& taps) const;
     void locate_tap(int at, float depth, float weight, TapReads& taps, std::size_t tap) const;
     // One side's wet signal from the line as it stands before this sample's write.
-    template <typename Lanes> static float read_wet(const std::vector<float>& line, const TapReads& taps);
+    template <typename Lanes> static float read_wet(const float* line, const TapReads& taps);
     // One side's write and output; large tells whether the write went beyond the bound.
-    static float write_side(std::vector<float>& line, int write_at, float wet, float amount, float feedback, float mix,
+    static float write_side(float* line, int length, int write_at, float wet, float amount, float feedback, float mix,
                             float in, bool& large);
+    // A line entry, and the copy of entry 0 past the line's end when that is the one.
+    static void store_entry(float* line, int length, int at, float value)
+    {
+        line[at] = value;
+        line[at == 0 ? length : at] = value;
+    }
+#if VELKORA_SIMD_HAS_AVX2
+    // A span that is not switched off, planned and run sample by sample in 256-bit lanes.
+    VELKORA_AVX2_TARGET void run_span_wide(const float* in_left, const float* in_right, float* out_left,
+                                           float* out_right, int count, const float* modulation, const float* pan,
+                                           engine_math::PanGainCache& pan_cache);
+#endif
+    // Both sides' taps one by one, where some lie beyond a turn or are not finite.
+    void locate_taps_one_by_one(int at, float left_depth, float right_depth, const float* weights, bool stereo,
+                                TapReads& left, TapReads& right) const;
+    float* left_line()
+    {
+        return lines.data();
+    }
+    float* right_line()
+    {
+        return lines.data() + line_length + 1;
+    }
 
     CHRData& data;
     const float* sine_table;
     std::array<ChorusSweep, SINE_COUNT> sweeps;
-    std::vector<float> left_line;
-    std::vector<float> right_line;
+    // The left line and then the right, so that one sample's taps on both read
+    // from one base; each line's entry 0 is repeated after its last, so that a
+    // tap's two entries are always neighbours.
+    std::vector<float> lines;
+    int line_length = 0;
     int write_index = 0;
     // The sweeps' reach in samples at full depth, set per block.
     float left_depth_span = 0.0f;

@@ -14,6 +14,7 @@
 
 #include "StageRigSupport.h"
 
+#include "common/CpuFeatures.h"
 #include "common/EngineBuffers.h"
 #include "common/OutputFade.h"
 #include "common/RuntimeInfo.h"
@@ -147,11 +148,27 @@ TEST(EffectSpans, ReverbSpansGiveTheBitsOfOneSampleAtATime)
 }
 
 // The chorus on the master data's chorus settings, modulation and pan
-// written per sample, the reference and the planned chorus side by side.
+// written per sample, the reference and the planned chorus side by side:
+// on the given lanes alone, on the 256-bit lanes where the processor has them,
+// and on both by turns, so that each path continues from the other's state.
 namespace
 {
-template <typename Lanes> void expect_chorus_matches_reference(const char* lanes_name)
+enum class ChorusPaths
 {
+    given,
+    wide,
+    by_turns,
+};
+
+struct WideLanesRestored
+{
+    ~WideLanesRestored() { simd::allow_avx2_lanes(true); }
+};
+
+template <typename Lanes> void expect_chorus_matches_reference(const char* lanes_name, ChorusPaths paths)
+{
+    const char* paths_name = paths == ChorusPaths::given ? "" : paths == ChorusPaths::wide ? " (256-bit)" : " and 256-bit";
+    const WideLanesRestored restored;
     for (double rate : RATES)
         for (bool always_stereo : {true, false})
         {
@@ -183,6 +200,8 @@ template <typename Lanes> void expect_chorus_matches_reference(const char* lanes
             for (std::size_t block = 0; n < total; ++block)
             {
                 const int count = static_cast<int>(std::min<long>(BLOCK_SIZES[block % BLOCK_SIZES.size()], total - n));
+                // Every block size on each path.
+                simd::allow_avx2_lanes(paths == ChorusPaths::wide || (paths == ChorusPaths::by_turns && block % 4 < 2));
                 // Mono now and then: the right line then stands still.
                 const bool stereo = always_stereo || (n / 9000) % 2 == 1;
                 float* modulation = chr.modulation_smoothed.get_values();
@@ -193,14 +212,17 @@ template <typename Lanes> void expect_chorus_matches_reference(const char* lanes
                     const auto index = static_cast<std::size_t>(i);
                     in_left[index] = signal(at);
                     in_right[index] = signal(at + 777);
-                    // Past the usual range too (taps beyond a turn, ahead of the write),
-                    // and switched off over the odd samples and the silence.
+                    // Past the usual range too (taps beyond a turn, ahead of the write;
+                    // panned hard to either side, so that one side's line takes no
+                    // feedback and stays finite), switched off over the odd samples
+                    // and the silence, then on and off by turns past many a wrap.
                     const long phase = at % 20000;
-                    const bool off = (phase >= 2000 && phase < 4000) || (phase >= 11000 && phase < 16000);
+                    const bool off = (phase >= 2000 && phase < 4000) || (phase >= 11000 && phase < 16000)
+                                     || (phase >= 16000 && phase % 300 < 150);
                     modulation[index] = phase < 2000 ? moving(at, -2.0f, 14.0f, 900.0)
                                         : off        ? 0.0f
                                                      : moving(at, 0.0f, 1.0f, 2900.0);
-                    pan[index] = moving(at, -1.0f, 1.0f, 3700.0);
+                    pan[index] = phase < 2000 ? ((at / 500) % 2 == 0 ? -1.0f : 1.0f) : moving(at, -1.0f, 1.0f, 3700.0);
                 }
                 float* right_out = stereo ? out_right.data() : nullptr;
                 reference.process(in_left.data(), stereo ? in_right.data() : nullptr, out_left.data(), right_out,
@@ -214,20 +236,25 @@ template <typename Lanes> void expect_chorus_matches_reference(const char* lanes
                 n += count;
             }
             ASSERT_TRUE(same_bits(expected_left, actual_left))
-                << lanes_name << " at " << rate << " Hz, stereo " << always_stereo << ": left differs first at "
-                << first_difference(expected_left, actual_left);
+                << lanes_name << paths_name << " at " << rate << " Hz, stereo " << always_stereo << ": left differs first at " << first_difference(expected_left, actual_left);
             ASSERT_TRUE(same_bits(expected_right, actual_right))
-                << lanes_name << " at " << rate << " Hz, stereo " << always_stereo << ": right differs first at "
-                << first_difference(expected_right, actual_right);
+                << lanes_name << paths_name << " at " << rate << " Hz, stereo " << always_stereo << ": right differs first at " << first_difference(expected_right, actual_right);
         }
 }
 }  // namespace
 
 TEST(EffectSpans, ChorusWithPlannedTapsGivesTheBitsOfTheSweptTaps)
 {
-    expect_chorus_matches_reference<simd::ScalarLanes>("scalar");
+    expect_chorus_matches_reference<simd::ScalarLanes>("scalar", ChorusPaths::given);
 #if VELKORA_SIMD_HAS_SSE2
-    expect_chorus_matches_reference<simd::Sse2Lanes>("SSE2");
+    expect_chorus_matches_reference<simd::Sse2Lanes>("SSE2", ChorusPaths::given);
+#endif
+    if (!simd::avx2_supported())
+        GTEST_SKIP() << "no 256-bit lanes on this processor";
+    expect_chorus_matches_reference<simd::DefaultLanes>("default", ChorusPaths::wide);
+    expect_chorus_matches_reference<simd::ScalarLanes>("scalar", ChorusPaths::by_turns);
+#if VELKORA_SIMD_HAS_SSE2
+    expect_chorus_matches_reference<simd::Sse2Lanes>("SSE2", ChorusPaths::by_turns);
 #endif
 }
 
