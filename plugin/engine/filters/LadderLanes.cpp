@@ -1,4 +1,5 @@
 #include "filters/LadderLanes.h"
+#include "filters/FilterChainWideLanes.h"
 
 #include "common/LaneArctangent.h"
 #include "common/LaneShaping.h"
@@ -6,22 +7,16 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 
 namespace velkora
 {
 namespace
 {
-// The second ladders run this many samples behind the first: at one sample
-// the second ladders' input would sit on the first ones' pole chain.
-constexpr int SKEW = 2;
-// Room for the samples between the two ladders; a power of two.
-constexpr int RING = 4;
-static_assert(RING > SKEW && (RING & (RING - 1)) == 0);
-// In a chain each stage runs this many samples behind the one before, so that
-// each reads the output the stage before wrote in an earlier step.
-constexpr int CHAIN_SKEW = 4;
-static_assert(CHAIN_SKEW > SKEW);
+using ladder_timing::CHAIN_SKEW;
+using ladder_timing::RING;
+using ladder_timing::SKEW;
 constexpr float CUBIC_CLIP_DIVISOR = 6.0f;
 constexpr float HIGH_PASS_LIMIT = 1.0f;
 // Band pass sums two halves of the passband back to full level.
@@ -133,22 +128,6 @@ void LadderLanes<Lanes>::give(const Ladders& ladders, const std::array<FilterPai
         filter.silence_counter = silence[l];
         filter.recoveries += ladders.recovered[l];
     }
-}
-
-// AnalogFilter::update, once for every ladder of the stage.
-template <typename Lanes> void LadderLanes<Lanes>::follow(Corner& corner, float cutoff, float q)
-{
-    if (!corner.recompute && cutoff == corner.last_cutoff && q == corner.last_resonance) [[likely]]
-        return;
-    corner.recompute = false;
-    corner.last_cutoff = cutoff;
-    corner.last_resonance = q;
-    const float hz = AnalogFilter::cutoff_to_hz(cutoff);
-    corner.resonance = AnalogFilter::resonance_for(q);
-    const AnalogFilter::Tuning tuning = AnalogFilter::tuning_for(hz, corner.rate);
-    corner.p = tuning.p;
-    corner.k = tuning.k;
-    corner.r = AnalogFilter::feedback_for(tuning, corner.resonance);
 }
 
 // AnalogFilter::tick_low_pass or tick_high_pass in every lane.
@@ -399,11 +378,6 @@ void LadderLanes<Lanes>::run_chain_block(
     using Shaping = LaneShaping<Lanes>;
     using First = Stage<T1, LANES>;
     constexpr int PACKED = LANES;
-    struct PackedSlot
-    {
-        Floats h;
-        LaneTuning tuning;
-    };
     Ladders packed_a{};
     Ladders packed_b{};
     std::array<PackedSlot, RING> packed_ring{};
@@ -572,6 +546,19 @@ void LadderLanes<Lanes>::run_chain_block(
     if (t < count)
     {
         pack(t);
+#if VELKORA_SIMD_HAS_AVX2 && VELKORA_SIMD_HAS_SSE2
+        // Two 256-bit vectors take the four of a step; the state comes back
+        // to these lanes for the last steps and the hand-back.
+        if constexpr (std::is_same_v<Lanes, simd::Sse2Lanes>)
+            if (simd::avx2_lanes())
+            {
+                FilterChainWideLanes::run_packed(
+                    PackedChain{packed_a, packed_b, packed_ring, second.a, second.b, second.ring, first.corner,
+                                second.corner, third.corner},
+                    T1, signals, t, count);
+                t = count;
+            }
+#endif
         for (; t < count; ++t)
             packed_step(t);
         unpack(t);

@@ -9,6 +9,22 @@
 
 namespace velkora
 {
+class FilterChainWideLanes;
+
+namespace ladder_timing
+{
+// The second ladders run this many samples behind the first: at one sample
+// the second ladders' input would sit on the first ones' pole chain.
+inline constexpr int SKEW = 2;
+// Room for the samples between the two ladders; a power of two.
+inline constexpr int RING = 4;
+static_assert(RING > SKEW && (RING & (RING - 1)) == 0);
+// In a chain each stage runs this many samples behind the one before, so that
+// each reads the output the stage before wrote in an earlier step.
+inline constexpr int CHAIN_SKEW = 4;
+static_assert(CHAIN_SKEW > SKEW);
+}  // namespace ladder_timing
+
 // What the lanes of one stage read and write over a block.
 struct StageLaneSignals
 {
@@ -63,11 +79,14 @@ public:
     // samples behind the one before, so that their pole chains overlap. Every
     // stage's pairs must be set to its type and run side by side, and chains()
     // must take the types; the outputs and the state after the block are those
-    // of run() stage after stage.
+    // of run() stage after stage. On Sse2Lanes the loop takes 256-bit lanes
+    // (FilterChainWideLanes) where simd::avx2_lanes() holds, with the same bits.
     static void run_chain(const std::array<std::array<FilterPair*, StageLaneSignals::MAX_LANES>, 3>& pairs,
                           const std::array<int, 3>& types, const ChainSignals& signals, int count);
 
 private:
+    friend class FilterChainWideLanes;
+
     using Floats = typename Lanes::Floats;
     using Mask = typename Lanes::Mask;
     using Ints = typename Lanes::Ints;
@@ -131,6 +150,26 @@ private:
         Tuning tuning;
     };
 
+    // The chain's packed loop: the first stage's slots, with the last stage's in the spare lane.
+    struct PackedSlot
+    {
+        Floats h;
+        LaneTuning tuning;
+    };
+    // What the packed loop carries from step to step, for a wider loop to take over.
+    struct PackedChain
+    {
+        Ladders& first_a;
+        Ladders& first_b;
+        std::array<PackedSlot, ladder_timing::RING>& first_ring;
+        Ladders& second_a;
+        Ladders& second_b;
+        std::array<Slot, ladder_timing::RING>& second_ring;
+        Corner& first;
+        Corner& second;
+        Corner& third;
+    };
+
     // One stage's lanes over a block: front(i) runs the first ladders on
     // sample i, back(j) the second ones on an earlier sample and writes it out.
     template <int TYPE, int LANES> struct Stage;
@@ -143,6 +182,22 @@ private:
     static void run_block(const std::array<FilterPair*, StageLaneSignals::MAX_LANES>& pairs,
                           const StageLaneSignals& signals, int count);
 };
+
+// AnalogFilter::update, once for every ladder of the stage.
+template <typename Lanes> void LadderLanes<Lanes>::follow(Corner& corner, float cutoff, float q)
+{
+    if (!corner.recompute && cutoff == corner.last_cutoff && q == corner.last_resonance) [[likely]]
+        return;
+    corner.recompute = false;
+    corner.last_cutoff = cutoff;
+    corner.last_resonance = q;
+    const float hz = AnalogFilter::cutoff_to_hz(cutoff);
+    corner.resonance = AnalogFilter::resonance_for(q);
+    const AnalogFilter::Tuning tuning = AnalogFilter::tuning_for(hz, corner.rate);
+    corner.p = tuning.p;
+    corner.k = tuning.k;
+    corner.r = AnalogFilter::feedback_for(tuning, corner.resonance);
+}
 
 extern template class LadderLanes<simd::ScalarLanes>;
 #if VELKORA_SIMD_HAS_SSE2

@@ -3,11 +3,13 @@
 // every buffer the stages write, bit for bit, block after block, so that a
 // difference in the state after a block shows in the blocks that follow. Each
 // scene runs at every rate on the scalar and the vector lanes, in uneven
-// blocks down to a single sample.
+// blocks down to a single sample, and on the 256-bit lanes where the machine
+// has them, alone and switched on and off at block edges.
 
 #include "filters/FilterChain.h"
 #include "filters/FilterPair.h"
 #include "filters/FilterProcessor.h"
+#include "common/CpuFeatures.h"
 #include "common/EngineBuffers.h"
 #include "common/RuntimeInfo.h"
 #include "common/SimdLanes.h"
@@ -293,7 +295,21 @@ void feed(Rig& rig, const Scene& scene, long start, int count, double rate)
 
 // Renders the scene through the stages one by one and through the chain on
 // the lane set; answers a description of the first difference, or "".
-template <typename Lanes> std::string first_chain_difference(const Scene& scene, double rate, float& late_peak)
+// Chooses the chain's path before each block.
+using PathChoice = std::function<void(std::size_t block)>;
+
+// Whether the engine may take its 256-bit lanes, given back after the test whatever happens.
+class WideLanes
+{
+public:
+    explicit WideLanes(bool allowed) { simd::allow_avx2_lanes(allowed); }
+    ~WideLanes() { simd::allow_avx2_lanes(true); }
+    WideLanes(const WideLanes&) = delete;
+    WideLanes& operator=(const WideLanes&) = delete;
+};
+
+template <typename Lanes>
+std::string first_chain_difference(const Scene& scene, double rate, float& late_peak, const PathChoice& choose)
 {
     Rig one_by_one(rate);
     Rig chained(rate);
@@ -315,6 +331,8 @@ template <typename Lanes> std::string first_chain_difference(const Scene& scene,
         for (int stage = 0; stage < STAGES; ++stage)
             one_by_one.filters[static_cast<std::size_t>(stage)]->process(
                 count, scene.lfo_samples[static_cast<std::size_t>(stage)]);
+        if (choose)
+            choose(block);
         FilterChain::process_on<Lanes>(chained.filters, scene.lfo_samples, count);
 
         for (const Written& written : WRITTEN)
@@ -338,13 +356,14 @@ template <typename Lanes> std::string first_chain_difference(const Scene& scene,
     return "";
 }
 
-template <typename Lanes> void expect_chain_matches_stages()
+template <typename Lanes> void expect_chain_matches_stages(const PathChoice& choose = nullptr)
 {
     for (const Scene& scene : scenes())
         for (double rate : KERNEL_RATES)
         {
             float late_peak = 0.0f;
-            EXPECT_EQ(first_chain_difference<Lanes>(scene, rate, late_peak), "") << scene.name << " at " << rate;
+            EXPECT_EQ(first_chain_difference<Lanes>(scene, rate, late_peak, choose), "")
+                << scene.name << " at " << rate;
             // The scene still sounds at its end: the chain was not merely silent alike.
             EXPECT_GT(late_peak, 1e-3f) << scene.name << " at " << rate;
         }
@@ -359,7 +378,28 @@ TEST(FilterChain, ScalarLanesMatchStagesOneByOne)
 #if VELKORA_SIMD_HAS_SSE2
 TEST(FilterChain, VectorLanesMatchStagesOneByOne)
 {
+    const WideLanes narrow(false);
     expect_chain_matches_stages<simd::Sse2Lanes>();
+}
+
+TEST(FilterChain, WideLanesMatchStagesOneByOne)
+{
+    if (!simd::avx2_supported())
+        GTEST_SKIP() << "no 256-bit lanes on this machine";
+    const WideLanes wide(true);
+    expect_chain_matches_stages<simd::Sse2Lanes>();
+}
+
+// The state each path hands back is the other's to run on: the paths take
+// turns at block edges, against a pattern of block lengths it does not divide.
+TEST(FilterChain, PathsSwitchExactlyAtBlockEdges)
+{
+    if (!simd::avx2_supported())
+        GTEST_SKIP() << "no 256-bit lanes on this machine";
+    constexpr std::size_t TURN = 3;
+    const WideLanes restored(true);
+    expect_chain_matches_stages<simd::Sse2Lanes>([](std::size_t block)
+                                                 { simd::allow_avx2_lanes(block % TURN != 1); });
 }
 #endif
 }  // namespace velkora::test

@@ -1,0 +1,537 @@
+#include "filters/FilterChainWideLanes.h"
+
+#if VELKORA_SIMD_HAS_AVX2 && VELKORA_SIMD_HAS_SSE2
+
+#include "common/LaneArctangent.h"
+#include "common/LaneShaping.h"
+#include "common/SoftShaping.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Every function that touches 256-bit lanes is compiled for them; the steps
+// inline into the loop so that the ladders stay in registers.
+#define VELKORA_WIDE_INLINE VELKORA_AVX2_TARGET __attribute__((always_inline)) inline
+
+namespace velkora
+{
+namespace
+{
+using ladder_timing::CHAIN_SKEW;
+using ladder_timing::RING;
+using ladder_timing::SKEW;
+using Narrow = FilterChainWideLanes::Narrow;
+
+constexpr int LANES = 8;
+constexpr int ALL_LANES = (1 << LANES) - 1;
+// Where each stage's lanes sit in a vector: the last stage's one lane rides in
+// the first stage's spare one, as in the 128-bit loop.
+constexpr int LAST_LANE = 3;
+constexpr int MIDDLE_LANES = 4;
+constexpr int STAGE_LANES = StageLaneSignals::MAX_LANES;
+constexpr float CUBIC_CLIP_DIVISOR = 6.0f;
+constexpr float HIGH_PASS_LIMIT = 1.0f;
+constexpr float BAND_PASS_GAIN = 2.0f;
+
+// The lane operations of SimdLanes.h and LaneShaping.h, eight lanes wide; the
+// comparisons are ordered (false where either side is NaN), as in C++.
+namespace wide
+{
+VELKORA_WIDE_INLINE __m256 c(float value)
+{
+    return _mm256_set1_ps(value);
+}
+VELKORA_WIDE_INLINE __m256 add(__m256 a, __m256 b)
+{
+    return _mm256_add_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 sub(__m256 a, __m256 b)
+{
+    return _mm256_sub_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 mul(__m256 a, __m256 b)
+{
+    return _mm256_mul_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 div(__m256 a, __m256 b)
+{
+    return _mm256_div_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 less(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_LT_OQ);
+}
+VELKORA_WIDE_INLINE __m256 less_equal(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_LE_OQ);
+}
+VELKORA_WIDE_INLINE __m256 greater_equal(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_GE_OQ);
+}
+VELKORA_WIDE_INLINE __m256 equal(__m256 a, __m256 b)
+{
+    return _mm256_cmp_ps(a, b, _CMP_EQ_OQ);
+}
+VELKORA_WIDE_INLINE __m256 both(__m256 a, __m256 b)
+{
+    return _mm256_and_ps(a, b);
+}
+VELKORA_WIDE_INLINE __m256 either(__m256 a, __m256 b)
+{
+    return _mm256_or_ps(a, b);
+}
+// a and not b.
+VELKORA_WIDE_INLINE __m256 but_not(__m256 a, __m256 b)
+{
+    return _mm256_andnot_ps(b, a);
+}
+VELKORA_WIDE_INLINE __m256 abs(__m256 a)
+{
+    return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a);
+}
+VELKORA_WIDE_INLINE __m256 negated(__m256 a)
+{
+    return _mm256_xor_ps(_mm256_set1_ps(-0.0f), a);
+}
+VELKORA_WIDE_INLINE __m256 select(__m256 m, __m256 a, __m256 b)
+{
+    return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b));
+}
+VELKORA_WIDE_INLINE __m256 zero_where(__m256 m, __m256 a)
+{
+    return _mm256_andnot_ps(m, a);
+}
+VELKORA_WIDE_INLINE int bits(__m256 m)
+{
+    return _mm256_movemask_ps(m);
+}
+// Counts up where m holds (wrapping like the scalar int), restarts at zero elsewhere.
+VELKORA_WIDE_INLINE __m256i count_where(__m256 m, __m256i counter)
+{
+    return _mm256_and_si256(_mm256_castps_si256(m), _mm256_sub_epi32(counter, _mm256_set1_epi32(-1)));
+}
+VELKORA_WIDE_INLINE __m256i zero_where(__m256 m, __m256i a)
+{
+    return _mm256_andnot_si256(_mm256_castps_si256(m), a);
+}
+VELKORA_WIDE_INLINE __m256 greater(__m256i a, std::int32_t limit)
+{
+    return _mm256_castsi256_ps(_mm256_cmpgt_epi32(a, _mm256_set1_epi32(limit)));
+}
+
+VELKORA_WIDE_INLINE __m256 flush(__m256 x)
+{
+    return zero_where(less(abs(x), c(soft::FLUSH_THRESHOLD)), x);
+}
+VELKORA_WIDE_INLINE __m256 finite(__m256 x)
+{
+    return less_equal(abs(x), c(std::numeric_limits<float>::max()));
+}
+VELKORA_WIDE_INLINE __m256 clean(__m256 x)
+{
+    const __m256 magnitude = abs(x);
+    const __m256 kept = both(greater_equal(magnitude, c(soft::FLUSH_THRESHOLD)),
+                             less_equal(magnitude, c(std::numeric_limits<float>::max())));
+    return both(kept, x);
+}
+VELKORA_WIDE_INLINE __m256 softsum(__m256 a, __m256 b)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 sum = add(a, b);
+    const __m256 product = mul(a, b);
+    return select(both(less(zero, a), less(zero, b)), sub(sum, product),
+                  select(both(less(a, zero), less(b, zero)), add(sum, product), sum));
+}
+// std::clamp(x, lo, hi), NaN passing through.
+VELKORA_WIDE_INLINE __m256 clamp(__m256 x, float lo, float hi)
+{
+    const __m256 low = c(lo);
+    const __m256 high = c(hi);
+    return select(less(x, low), low, select(less(high, x), high, x));
+}
+
+// Beyond the knee, lane by lane with the scalar soft clip, as the narrow lanes do.
+[[gnu::noinline]] void knee(float* values)
+{
+    for (int n = 0; n < LANES; ++n)
+        values[n] = soft::softclip(values[n]);
+}
+
+VELKORA_WIDE_INLINE __m256 softclip(__m256 x)
+{
+    const __m256 beyond = either(less(c(LaneShaping<simd::Sse2Lanes>::SOFTCLIP_KNEE), x),
+                                 less(x, c(-LaneShaping<simd::Sse2Lanes>::SOFTCLIP_KNEE)));
+    if (bits(beyond) == 0) [[likely]]
+        return x;
+    alignas(32) float values[LANES];
+    _mm256_store_ps(values, x);
+    knee(values);
+    return _mm256_load_ps(values);
+}
+
+// An anchor's part by the reduction's masks.
+VELKORA_WIDE_INLINE __m256 anchored(const float (&parts)[4], __m256 half_anchor, __m256 one_anchor,
+                                    __m256 three_halves_anchor)
+{
+    return select(half_anchor, c(parts[0]),
+                  select(one_anchor, c(parts[1]), select(three_halves_anchor, c(parts[2]), c(parts[3]))));
+}
+
+[[gnu::noinline]] void library_atan(float* values)
+{
+    for (int n = 0; n < LANES; ++n)
+        values[n] = std::atan(values[n]);
+}
+
+// LaneArctangent::atan, eight lanes wide, with its constants.
+VELKORA_WIDE_INLINE __m256 atan(__m256 x)
+{
+    using Atan = LaneArctangent<simd::Sse2Lanes>;
+    const __m256 magnitude = abs(x);
+    if (bits(less(magnitude, c(Atan::LARGE))) != ALL_LANES) [[unlikely]]
+    {
+        alignas(32) float values[LANES];
+        _mm256_store_ps(values, x);
+        library_atan(values);
+        return _mm256_load_ps(values);
+    }
+    const __m256 unreduced = less(magnitude, c(Atan::NO_REDUCTION_BELOW));
+    const __m256 half_anchor = less(magnitude, c(Atan::HALF_ANCHOR_BELOW));
+    const __m256 one_anchor = less(magnitude, c(Atan::ONE_ANCHOR_BELOW));
+    const __m256 three_halves_anchor = less(magnitude, c(Atan::THREE_HALVES_ANCHOR_BELOW));
+    const __m256 one = c(1.0f);
+    const __m256 numerator = select(
+        unreduced, x,
+        select(half_anchor, sub(mul(c(2.0f), magnitude), one),
+               select(one_anchor, sub(magnitude, one),
+                      select(three_halves_anchor, sub(magnitude, c(Atan::THREE_HALVES)), negated(one)))));
+    const __m256 denominator = select(
+        unreduced, one,
+        select(half_anchor, add(c(2.0f), magnitude),
+               select(one_anchor, add(magnitude, one),
+                      select(three_halves_anchor, add(one, mul(c(Atan::THREE_HALVES), magnitude)), magnitude))));
+    const __m256 t = div(numerator, denominator);
+
+    const __m256 z = mul(t, t);
+    const __m256 w = mul(z, z);
+    // z * (T0 + w * (T2 + w * (T4 + w * (T6 + w * (T8 + w * T10))))), from the inside out.
+    __m256 odd = mul(w, c(Atan::TERMS[10]));
+    for (int n = 8; n >= 0; n -= 2)
+        odd = n > 0 ? mul(w, add(c(Atan::TERMS[n]), odd)) : mul(z, add(c(Atan::TERMS[n]), odd));
+    // w * (T1 + w * (T3 + w * (T5 + w * (T7 + w * T9)))).
+    __m256 even = mul(w, c(Atan::TERMS[9]));
+    for (int n = 7; n >= 1; n -= 2)
+        even = mul(w, add(c(Atan::TERMS[n]), even));
+    const __m256 series = add(odd, even);
+
+    const __m256 reduced = sub(anchored(Atan::ANCHOR_HIGH, half_anchor, one_anchor, three_halves_anchor),
+                               sub(sub(mul(t, series),
+                                       anchored(Atan::ANCHOR_LOW, half_anchor, one_anchor, three_halves_anchor)),
+                                   t));
+    const __m256 signed_reduced = select(less(x, _mm256_setzero_ps()), negated(reduced), reduced);
+    const __m256 result = select(unreduced, sub(t, mul(t, series)), signed_reduced);
+    return select(less(magnitude, c(Atan::TINY)), x, result);
+}
+}  // namespace wide
+
+// One ladder in every lane of every stage, as LadderLanes::Ladders holds them.
+struct Ladders
+{
+    __m256 y1, y2, y3, y4, old_x;
+    __m256i silence;
+    std::array<int, LANES> recovered;
+};
+
+struct Tuning
+{
+    __m256 p, k, r, resonance;
+};
+
+struct Slot
+{
+    __m256 h;
+    Tuning tuning;
+};
+
+// The narrow vectors: the first and the last stage's lanes low, the middle stage's high.
+VELKORA_WIDE_INLINE __m256 joined(simd::Sse2Lanes::Floats low, simd::Sse2Lanes::Floats high)
+{
+    return _mm256_set_m128(high.v, low.v);
+}
+VELKORA_WIDE_INLINE simd::Sse2Lanes::Floats low_half(__m256 a)
+{
+    return {_mm256_castps256_ps128(a)};
+}
+VELKORA_WIDE_INLINE simd::Sse2Lanes::Floats high_half(__m256 a)
+{
+    return {_mm256_extractf128_ps(a, 1)};
+}
+
+// Templates over the narrow types, which only the chain's friends may name.
+template <typename NarrowLadders>
+VELKORA_WIDE_INLINE Ladders joined_ladders(const NarrowLadders& low, const NarrowLadders& high)
+{
+    return {joined(low.y1, high.y1),
+            joined(low.y2, high.y2),
+            joined(low.y3, high.y3),
+            joined(low.y4, high.y4),
+            joined(low.old_x, high.old_x),
+            _mm256_set_m128i(high.silence.v, low.silence.v),
+            {}};
+}
+
+template <typename NarrowLadders>
+VELKORA_WIDE_INLINE void split(const Ladders& ladders, NarrowLadders& low, NarrowLadders& high)
+{
+    low.y1 = low_half(ladders.y1);
+    low.y2 = low_half(ladders.y2);
+    low.y3 = low_half(ladders.y3);
+    low.y4 = low_half(ladders.y4);
+    low.old_x = low_half(ladders.old_x);
+    low.silence = {_mm256_castsi256_si128(ladders.silence)};
+    high.y1 = high_half(ladders.y1);
+    high.y2 = high_half(ladders.y2);
+    high.y3 = high_half(ladders.y3);
+    high.y4 = high_half(ladders.y4);
+    high.old_x = high_half(ladders.old_x);
+    high.silence = {_mm256_extracti128_si256(ladders.silence, 1)};
+    for (int lane = 0; lane < simd::WIDTH; ++lane)
+    {
+        const auto l = static_cast<std::size_t>(lane);
+        low.recovered[l] += ladders.recovered[l];
+        high.recovered[l] += ladders.recovered[l + simd::WIDTH];
+    }
+}
+
+// The middle stage's lanes share one stage's coefficients: its first lane's.
+VELKORA_WIDE_INLINE float middle_lane(__m256 v)
+{
+    return _mm_cvtss_f32(_mm256_extractf128_ps(v, 1));
+}
+
+// LadderLanes::tick in every lane, with each lane's own coefficients.
+template <bool HIGH_PASS> VELKORA_WIDE_INLINE __m256 tick(Ladders& ladders, __m256 x, const Tuning& tuning)
+{
+    using namespace wide;
+    const __m256 zero = _mm256_setzero_ps();
+    x = clean(x);
+    ladders.silence = count_where(both(equal(x, zero), equal(ladders.y4, zero)), ladders.silence);
+    const __m256 silent = greater(ladders.silence, AnalogFilter::SILENCE_SAMPLES);
+    const int silent_lanes = bits(silent);
+    if (silent_lanes == ALL_LANES)
+        return zero;
+
+    const __m256 p = tuning.p;
+    const __m256 k = tuning.k;
+    __m256 input = sub(x, mul(tuning.r, ladders.y4));
+    if constexpr (HIGH_PASS)
+        input = flush(input);
+    __m256 y1 = flush(ladders.y1);
+    y1 = sub(add(mul(p, input), mul(p, ladders.old_x)), mul(k, y1));
+    __m256 y2 = sub(add(mul(p, y1), mul(p, ladders.y1)), mul(k, ladders.y2));
+    __m256 y3 = sub(add(mul(p, y2), mul(p, ladders.y2)), mul(k, ladders.y3));
+    __m256 y4 = sub(add(mul(p, y3), mul(p, ladders.y3)), mul(k, ladders.y4));
+    y4 = flush(sub(y4, div(mul(mul(y4, y4), y4), c(CUBIC_CLIP_DIVISOR))));
+    y2 = flush(y2);
+    y3 = flush(y3);
+    __m256 old_x = input;
+
+    // A lane that went non-finite starts afresh, as AnalogFilter::clear_state does.
+    const __m256 broken = but_not(but_not(_mm256_castsi256_ps(_mm256_set1_epi32(-1)), finite(y4)), silent);
+    if (const int broken_lanes = bits(broken); broken_lanes != 0) [[unlikely]]
+    {
+        for (int lane = 0; lane < LANES; ++lane)
+            ladders.recovered[static_cast<std::size_t>(lane)] += (broken_lanes >> lane) & 1;
+        y1 = zero_where(broken, y1);
+        y2 = zero_where(broken, y2);
+        y3 = zero_where(broken, y3);
+        y4 = zero_where(broken, y4);
+        old_x = zero_where(broken, old_x);
+        ladders.silence = zero_where(broken, ladders.silence);
+    }
+    if (silent_lanes == 0) [[likely]]
+    {
+        ladders.y1 = y1;
+        ladders.y2 = y2;
+        ladders.y3 = y3;
+        ladders.y4 = y4;
+        ladders.old_x = old_x;
+    }
+    else
+    {
+        // A silent lane's ladder did not run: it keeps its state.
+        ladders.y1 = select(silent, ladders.y1, y1);
+        ladders.y2 = select(silent, ladders.y2, y2);
+        ladders.y3 = select(silent, ladders.y3, y3);
+        ladders.y4 = select(silent, ladders.y4, y4);
+        ladders.old_x = select(silent, ladders.old_x, old_x);
+    }
+    __m256 y;
+    if constexpr (HIGH_PASS)
+        y = flush(clamp(sub(input, ladders.y4), -HIGH_PASS_LIMIT, HIGH_PASS_LIMIT));
+    else
+        y = flush(softclip(softsum(ladders.y4, mul(ladders.y3, tuning.resonance))));
+    return zero_where(silent, y);
+}
+
+// soft::drive with each lane's own amount; a lane without distortion keeps its sample.
+VELKORA_WIDE_INLINE __m256 drive(__m256 x, __m256 amount)
+{
+    using namespace wide;
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 off = equal(amount, zero);
+    if (bits(off) == ALL_LANES) [[likely]]
+        return x;
+    const __m256 driven = add(mul(div(atan(mul(c(soft::DRIVE_STEEPNESS), x)), c(soft::DRIVE_MAKEUP)), amount),
+                              mul(sub(c(1.0f), amount), x));
+    return select(off, x, driven);
+}
+
+// A value per stage in its lanes.
+VELKORA_WIDE_INLINE __m256 per_stage(float first, float last, float middle)
+{
+    return _mm256_setr_ps(first, first, first, last, middle, middle, middle, middle);
+}
+
+template <typename Corner>
+VELKORA_WIDE_INLINE Tuning tuning_of(const Corner& first, const Corner& last, const Corner& middle)
+{
+    return {per_stage(first.p, last.p, middle.p), per_stage(first.k, last.k, middle.k),
+            per_stage(first.r, last.r, middle.r), per_stage(first.resonance, last.resonance, middle.resonance)};
+}
+
+// FilterProcessor::prepare_input's tap: a negative level takes the raw oscillator.
+VELKORA_WIDE_INLINE float tap(const ChainSignals& signals, int stage, int lane, int i)
+{
+    const auto s = static_cast<std::size_t>(stage);
+    const auto l = static_cast<std::size_t>(lane);
+    const float level = signals.levels[s][l][i];
+    const float previous = signals.stages[s - 1].outputs[l][i];
+    return level >= 0.0f ? level * previous : -level * signals.oscillators[l][i];
+}
+}  // namespace
+
+void FilterChainWideLanes::run_packed(const Narrow::PackedChain& chain, int type, const ChainSignals& signals,
+                                      int from, int to)
+{
+    switch (type)
+    {
+    case FilterPair::LOW_PASS:
+        run_type<FilterPair::LOW_PASS>(chain, signals, from, to);
+        break;
+    case FilterPair::BAND_PASS:
+        run_type<FilterPair::BAND_PASS>(chain, signals, from, to);
+        break;
+    default:
+        run_type<FilterPair::HIGH_PASS>(chain, signals, from, to);
+        break;
+    }
+}
+
+template <int TYPE>
+void FilterChainWideLanes::run_type(const Narrow::PackedChain& chain, const ChainSignals& signals, int from, int to)
+{
+    constexpr bool TWO_LADDERS = TYPE != FilterPair::HIGH_PASS;
+    Ladders a = joined_ladders(chain.first_a, chain.second_a);
+    Ladders b{};
+    if constexpr (TWO_LADDERS)
+        b = joined_ladders(chain.first_b, chain.second_b);
+    // The two samples whose second ladders are still to run; the middle stage
+    // is CHAIN_SKEW samples behind, which its ring slot shares.
+    static_assert(CHAIN_SKEW % RING == 0);
+    std::array<Slot, RING> ring{};
+    for (int pending = from - SKEW; pending < from; ++pending)
+    {
+        const auto r = static_cast<std::size_t>(pending & (RING - 1));
+        const Narrow::PackedSlot& low = chain.first_ring[r];
+        const Narrow::Slot& high = chain.second_ring[r];
+        ring[r] = {joined(low.h, high.h),
+                   {joined(low.tuning.p, {_mm_set1_ps(high.tuning.p)}),
+                    joined(low.tuning.k, {_mm_set1_ps(high.tuning.k)}),
+                    joined(low.tuning.r, {_mm_set1_ps(high.tuning.r)}),
+                    joined(low.tuning.resonance, {_mm_set1_ps(high.tuning.resonance)})}};
+    }
+
+    const StageLaneSignals& s0 = signals.stages[0];
+    const StageLaneSignals& s1 = signals.stages[1];
+    const StageLaneSignals& s2 = signals.stages[2];
+    for (int t = from; t < to; ++t)
+    {
+        // The first stage's lanes are at sample t, the middle stage's at m, the last one's at u.
+        const int m = t - CHAIN_SKEW;
+        const int u = t - 2 * CHAIN_SKEW;
+        Narrow::follow(chain.first, s0.cutoff[t], s0.resonance[t]);
+        Narrow::follow(chain.third, s2.cutoff[u], s2.resonance[u]);
+        Narrow::follow(chain.second, s1.cutoff[m], s1.resonance[m]);
+
+        std::array<float, STAGE_LANES> middle{};
+        for (int lane = 0; lane < STAGE_LANES; ++lane)
+        {
+            const auto l = static_cast<std::size_t>(lane);
+            middle[l] = tap(signals, 1, lane, m);
+            signals.formed_inputs[1][l][m] = middle[l];
+        }
+        // The last stage sums its three taps into its one lane; the spare lane
+        // channels keep the taps, as the stage leaves them.
+        const float tap_a = tap(signals, 2, 0, u);
+        const float tap_b = tap(signals, 2, 1, u);
+        const float tap_c = tap(signals, 2, 2, u);
+        signals.formed_inputs[2][1][u] = tap_b;
+        signals.formed_inputs[2][2][u] = tap_c;
+        const float last = soft::softsum(soft::softsum(tap_a, tap_b), tap_c);
+        signals.formed_inputs[2][0][u] = last;
+
+        const __m256 x = _mm256_setr_ps(s0.inputs[0][t], s0.inputs[1][t], s0.inputs[2][t], last, middle[0], middle[1],
+                                        middle[2], 0.0f);
+        Slot& slot = ring[static_cast<std::size_t>(t & (RING - 1))];
+        slot.tuning = tuning_of(chain.first, chain.third, chain.second);
+        const __m256 g = drive(x, per_stage(s0.distortion[t], s2.distortion[u], s1.distortion[m]));
+        if constexpr (TYPE == FilterPair::LOW_PASS)
+            slot.h = tick<false>(b, g, slot.tuning);
+        else if constexpr (TYPE == FilterPair::BAND_PASS)
+            slot.h = tick<true>(b, g, slot.tuning);
+        else
+            slot.h = wide::softclip(g);
+
+        const int j = t - SKEW;
+        const Slot& back = ring[static_cast<std::size_t>(j & (RING - 1))];
+        __m256 v;
+        if constexpr (TYPE == FilterPair::LOW_PASS)
+            v = wide::softsum(tick<false>(a, back.h, back.tuning), back.h);
+        else if constexpr (TYPE == FilterPair::BAND_PASS)
+            v = wide::mul(wide::c(BAND_PASS_GAIN), tick<false>(a, back.h, back.tuning));
+        else
+            v = tick<true>(a, back.h, back.tuning);
+        alignas(32) float out[LANES];
+        _mm256_store_ps(out, wide::flush(drive(v, per_stage(s0.distortion[j], s2.distortion[j - 2 * CHAIN_SKEW],
+                                                            s1.distortion[j - CHAIN_SKEW]))));
+        for (int lane = 0; lane < STAGE_LANES; ++lane)
+        {
+            const auto l = static_cast<std::size_t>(lane);
+            s0.outputs[l][j] = out[lane];
+            s1.outputs[l][j - CHAIN_SKEW] = out[MIDDLE_LANES + lane];
+        }
+        s2.outputs[0][j - 2 * CHAIN_SKEW] = out[LAST_LANE];
+    }
+
+    split(a, chain.first_a, chain.second_a);
+    if constexpr (TWO_LADDERS)
+        split(b, chain.first_b, chain.second_b);
+    for (int pending = to - SKEW; pending < to; ++pending)
+    {
+        const auto r = static_cast<std::size_t>(pending & (RING - 1));
+        const Slot& slot = ring[r];
+        chain.first_ring[r] = {low_half(slot.h),
+                               {low_half(slot.tuning.p), low_half(slot.tuning.k), low_half(slot.tuning.r),
+                                low_half(slot.tuning.resonance)}};
+        chain.second_ring[r] = {high_half(slot.h),
+                                {middle_lane(slot.tuning.p), middle_lane(slot.tuning.k), middle_lane(slot.tuning.r),
+                                 middle_lane(slot.tuning.resonance)}};
+    }
+}
+}  // namespace velkora
+
+#endif
