@@ -10,9 +10,12 @@
 #include <immintrin.h>
 #define VELKORA_SIMD_HAS_AVX2 1
 #define VELKORA_AVX2_TARGET __attribute__((target("avx2")))
+// For the small steps of a 256-bit loop, so that its state stays in registers.
+#define VELKORA_WIDE_INLINE VELKORA_AVX2_TARGET __attribute__((always_inline)) inline
 #else
 #define VELKORA_SIMD_HAS_AVX2 0
 #define VELKORA_AVX2_TARGET
+#define VELKORA_WIDE_INLINE inline
 #endif
 
 namespace velkora::simd

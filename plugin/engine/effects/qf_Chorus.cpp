@@ -417,8 +417,6 @@ void qf_Chorus::locate_taps_one_by_one(int at, float left_depth, float right_dep
 #if VELKORA_SIMD_HAS_AVX2
 namespace
 {
-#define VELKORA_WIDE_INLINE VELKORA_AVX2_TARGET __attribute__((always_inline)) inline
-
 constexpr int WIDE_LANES = 2 * simd::WIDTH;
 constexpr int ALL_WIDE_LANES = (1 << WIDE_LANES) - 1;
 
