@@ -12,10 +12,18 @@
 #define VELKORA_AVX2_TARGET __attribute__((target("avx2")))
 // For the small steps of a 256-bit loop, so that its state stays in registers.
 #define VELKORA_WIDE_INLINE VELKORA_AVX2_TARGET __attribute__((always_inline)) inline
+// 512-bit lanes the same way. This target would allow fused multiply-adds, so
+// the engine is compiled with -ffp-contract=off and every product stays rounded.
+#define VELKORA_SIMD_HAS_AVX512 1
+#define VELKORA_AVX512_TARGET __attribute__((target("avx2,avx512f,avx512dq,avx512vl")))
+#define VELKORA_AVX512_INLINE VELKORA_AVX512_TARGET __attribute__((always_inline)) inline
 #else
 #define VELKORA_SIMD_HAS_AVX2 0
 #define VELKORA_AVX2_TARGET
 #define VELKORA_WIDE_INLINE inline
+#define VELKORA_SIMD_HAS_AVX512 0
+#define VELKORA_AVX512_TARGET
+#define VELKORA_AVX512_INLINE inline
 #endif
 
 namespace velkora::simd
@@ -27,4 +35,11 @@ bool avx2_lanes();
 bool avx2_supported();
 // Tests run the narrower paths on a machine that has the wide ones.
 void allow_avx2_lanes(bool allowed);
+
+// The same for the 512-bit lanes (with their doubleword, quadword and
+// narrower-vector instructions), which only some stages have; where they are
+// taken the 256-bit ones are too.
+bool avx512_lanes();
+bool avx512_supported();
+void allow_avx512_lanes(bool allowed);
 }  // namespace velkora::simd

@@ -227,10 +227,9 @@ VELKORA_WIDE_INLINE __m256 atan(__m256 x)
         even = mul(w, add(c(Atan::TERMS[n]), even));
     const __m256 series = add(odd, even);
 
-    const __m256 reduced = sub(anchored(Atan::ANCHOR_HIGH, half_anchor, one_anchor, three_halves_anchor),
-                               sub(sub(mul(t, series),
-                                       anchored(Atan::ANCHOR_LOW, half_anchor, one_anchor, three_halves_anchor)),
-                                   t));
+    const __m256 reduced = sub(
+        anchored(Atan::ANCHOR_HIGH, half_anchor, one_anchor, three_halves_anchor),
+        sub(sub(mul(t, series), anchored(Atan::ANCHOR_LOW, half_anchor, one_anchor, three_halves_anchor)), t));
     const __m256 signed_reduced = select(less(x, _mm256_setzero_ps()), negated(reduced), reduced);
     const __m256 result = select(unreduced, sub(t, mul(t, series)), signed_reduced);
     return select(less(magnitude, c(Atan::TINY)), x, result);

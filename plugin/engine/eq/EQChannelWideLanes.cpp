@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace velkora
@@ -63,6 +64,145 @@ VELKORA_WIDE_INLINE void split_ints(__m256i a, Lanes::Ints& low, Lanes::Ints& hi
     high = simd::IntLanes<Lanes>::load(v + simd::WIDTH);
 }
 
+#if VELKORA_SIMD_HAS_AVX512
+// The few lane operations the 512-bit pair needs, with the very IEEE steps of
+// the narrower ones; the comparisons give masks, ordered as in C++.
+namespace sixteen
+{
+using Mask = __mmask16;
+constexpr int LANE_COUNT = 16;
+// Each channel's eight bands: the left in the low half, the right in the high.
+constexpr Mask LEFT = 0x00FF;
+constexpr Mask RIGHT = 0xFF00;
+
+VELKORA_AVX512_INLINE __m512 c(float value)
+{
+    return _mm512_set1_ps(value);
+}
+VELKORA_AVX512_INLINE __m512 add(__m512 a, __m512 b)
+{
+    return _mm512_add_ps(a, b);
+}
+VELKORA_AVX512_INLINE __m512 sub(__m512 a, __m512 b)
+{
+    return _mm512_sub_ps(a, b);
+}
+VELKORA_AVX512_INLINE __m512 mul(__m512 a, __m512 b)
+{
+    return _mm512_mul_ps(a, b);
+}
+VELKORA_AVX512_INLINE __m512 div(__m512 a, __m512 b)
+{
+    return _mm512_div_ps(a, b);
+}
+VELKORA_AVX512_INLINE Mask less(__m512 a, __m512 b)
+{
+    return _mm512_cmp_ps_mask(a, b, _CMP_LT_OQ);
+}
+VELKORA_AVX512_INLINE Mask less_equal(__m512 a, __m512 b)
+{
+    return _mm512_cmp_ps_mask(a, b, _CMP_LE_OQ);
+}
+VELKORA_AVX512_INLINE Mask greater_equal(__m512 a, __m512 b)
+{
+    return _mm512_cmp_ps_mask(a, b, _CMP_GE_OQ);
+}
+VELKORA_AVX512_INLINE Mask equal(__m512 a, __m512 b)
+{
+    return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ);
+}
+VELKORA_AVX512_INLINE __m512 abs(__m512 a)
+{
+    // The sign bit cleared, as the narrower lanes clear it.
+    return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(a), _mm512_set1_epi32(0x7fffffff)));
+}
+// a where m holds, else b.
+VELKORA_AVX512_INLINE __m512 select(Mask m, __m512 a, __m512 b)
+{
+    return _mm512_mask_blend_ps(m, b, a);
+}
+VELKORA_AVX512_INLINE __m512i select(Mask m, __m512i a, __m512i b)
+{
+    return _mm512_mask_blend_epi32(m, b, a);
+}
+VELKORA_AVX512_INLINE __m512 zero_where(Mask m, __m512 a)
+{
+    return _mm512_maskz_mov_ps(static_cast<Mask>(~m), a);
+}
+VELKORA_AVX512_INLINE __m512i zero_where(Mask m, __m512i a)
+{
+    return _mm512_maskz_mov_epi32(static_cast<Mask>(~m), a);
+}
+// Counts up where m holds (wrapping like the scalar int), restarts at zero elsewhere.
+VELKORA_AVX512_INLINE __m512i count_where(Mask m, __m512i counter)
+{
+    return _mm512_maskz_sub_epi32(m, counter, _mm512_set1_epi32(-1));
+}
+VELKORA_AVX512_INLINE Mask greater(__m512i a, std::int32_t limit)
+{
+    return _mm512_cmpgt_epi32_mask(a, _mm512_set1_epi32(limit));
+}
+VELKORA_AVX512_INLINE Mask same_bits(__m512 a, __m512 b)
+{
+    return _mm512_cmpeq_epi32_mask(_mm512_castps_si512(a), _mm512_castps_si512(b));
+}
+VELKORA_AVX512_INLINE __m512 flush(__m512 x)
+{
+    return zero_where(less(abs(x), c(soft::FLUSH_THRESHOLD)), x);
+}
+VELKORA_AVX512_INLINE Mask finite(__m512 x)
+{
+    return less_equal(abs(x), c(std::numeric_limits<float>::max()));
+}
+VELKORA_AVX512_INLINE __m512 clean(__m512 x)
+{
+    const __m512 magnitude = abs(x);
+    const Mask kept = static_cast<Mask>(greater_equal(magnitude, c(soft::FLUSH_THRESHOLD))
+                                        & less_equal(magnitude, c(std::numeric_limits<float>::max())));
+    return _mm512_maskz_mov_ps(kept, x);
+}
+VELKORA_AVX512_INLINE __m512 softsum(__m512 a, __m512 b)
+{
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 sum = add(a, b);
+    const __m512 product = mul(a, b);
+    const Mask positive = static_cast<Mask>(less(zero, a) & less(zero, b));
+    const Mask negative = static_cast<Mask>(less(a, zero) & less(b, zero));
+    return select(positive, sub(sum, product), select(negative, add(sum, product), sum));
+}
+
+[[gnu::noinline]] void knee(float* values)
+{
+    for (int n = 0; n < LANE_COUNT; ++n)
+        values[n] = soft::softclip(values[n]);
+}
+
+VELKORA_AVX512_INLINE __m512 softclip(__m512 x)
+{
+    const float knee_at = LaneShaping<Lanes>::SOFTCLIP_KNEE;
+    if ((less(c(knee_at), x) | less(x, c(-knee_at))) == 0) [[likely]]
+        return x;
+    alignas(64) float values[LANE_COUNT];
+    _mm512_store_ps(values, x);
+    knee(values);
+    return _mm512_load_ps(values);
+}
+
+VELKORA_AVX512_INLINE __m512 joined(__m256 low, __m256 high)
+{
+    return _mm512_insertf32x8(_mm512_castps256_ps512(low), high, 1);
+}
+VELKORA_AVX512_INLINE __m256 low_half(__m512 a)
+{
+    // Not the cast, which GCC 12 builds on an undefined vector and then warns of.
+    return _mm512_extractf32x8_ps(a, 0);
+}
+VELKORA_AVX512_INLINE __m256 high_half(__m512 a)
+{
+    return _mm512_extractf32x8_ps(a, 1);
+}
+}  // namespace sixteen
+#endif
 }  // namespace
 
 // One channel's pass over a block, EQChannelLanes' Run with one group of
@@ -165,10 +305,7 @@ public:
     }
 
     // The ladders' input for sample i.
-    VELKORA_WIDE_INLINE __m256 ladder_input(int i, __m256 levels) const
-    {
-        return wide::mul(wide::c(x[i]), levels);
-    }
+    VELKORA_WIDE_INLINE __m256 ladder_input(int i, __m256 levels) const { return wide::mul(wide::c(x[i]), levels); }
 
     // The part after the ladders: the biquads into out[0..LANES).
     VELKORA_WIDE_INLINE void after_ladders(__m256 y, bool stopped, float* out)
@@ -435,6 +572,336 @@ private:
     int rested = 0;
 };
 
+#if VELKORA_SIMD_HAS_AVX512
+// Both channels' passes over a block in one group of sixteen 512-bit lanes,
+// the left channel's bands in the low half: what two Runs in lockstep do, lane
+// for lane. Where one channel rests, the other's step runs alone and the
+// resting half keeps its state, as if it had not run.
+class EQChannelWideLanes::PairRun
+{
+public:
+    static constexpr int CHANNELS = 2;
+
+    PairRun(Channel& left, float* left_x, Channel& right, float* right_x, const EQChannelControls& channel_controls)
+        : lanes{&left, &right}
+        , x{left_x, right_x}
+        , controls(channel_controls)
+        , retune{left.recompute, right.recompute}
+    {
+    }
+
+    VELKORA_AVX512_INLINE void start()
+    {
+        for (Channel* channel : lanes)
+            if (channel->recompute)
+            {
+                channel->tune_corners();
+                channel->recompute = false;
+            }
+        bands.p = both_channels(*lanes[0], *lanes[1], &Group::p);
+        bands.k = both_channels(*lanes[0], *lanes[1], &Group::k);
+        bands.pade_numerator = both_channels(*lanes[0], *lanes[1], &Group::pade_numerator);
+        bands.pade_denominator = both_channels(*lanes[0], *lanes[1], &Group::pade_denominator);
+        bands.resonance = both_channels(*lanes[0], *lanes[1], &Group::resonance);
+        bands.r = both_channels(*lanes[0], *lanes[1], &Group::r);
+        bands.y1 = both_channels(*lanes[0], *lanes[1], &Group::y1);
+        bands.y2 = both_channels(*lanes[0], *lanes[1], &Group::y2);
+        bands.y3 = both_channels(*lanes[0], *lanes[1], &Group::y3);
+        bands.y4 = both_channels(*lanes[0], *lanes[1], &Group::y4);
+        bands.old_x = both_channels(*lanes[0], *lanes[1], &Group::old_x);
+        bands.c0 = both_channels(*lanes[0], *lanes[1], &Group::c0);
+        bands.c1 = both_channels(*lanes[0], *lanes[1], &Group::c1);
+        bands.c2 = both_channels(*lanes[0], *lanes[1], &Group::c2);
+        bands.c3 = both_channels(*lanes[0], *lanes[1], &Group::c3);
+        bands.c4 = both_channels(*lanes[0], *lanes[1], &Group::c4);
+        bands.v1 = both_channels(*lanes[0], *lanes[1], &Group::v1);
+        bands.v2 = both_channels(*lanes[0], *lanes[1], &Group::v2);
+        alignas(64) std::int32_t counters[sixteen::LANE_COUNT];
+        for (int channel = 0; channel < CHANNELS; ++channel)
+            for (int g = 0; g < Channel::GROUPS; ++g)
+                simd::IntLanes<Lanes>::store(counters + channel * LANES + g * simd::WIDTH,
+                                             lanes[channel]->groups[static_cast<std::size_t>(g)].silence);
+        bands.silence = _mm512_load_si512(counters);
+    }
+
+    VELKORA_AVX512_INLINE void finish()
+    {
+        for (int channel = 0; channel < CHANNELS; ++channel)
+            wake(channel);
+        // Tuning and coefficients are the channels' own and unchanged.
+        hand_back(*lanes[0], *lanes[1], bands.resonance, &Group::resonance);
+        hand_back(*lanes[0], *lanes[1], bands.r, &Group::r);
+        hand_back(*lanes[0], *lanes[1], bands.y1, &Group::y1);
+        hand_back(*lanes[0], *lanes[1], bands.y2, &Group::y2);
+        hand_back(*lanes[0], *lanes[1], bands.y3, &Group::y3);
+        hand_back(*lanes[0], *lanes[1], bands.y4, &Group::y4);
+        hand_back(*lanes[0], *lanes[1], bands.old_x, &Group::old_x);
+        hand_back(*lanes[0], *lanes[1], bands.v1, &Group::v1);
+        hand_back(*lanes[0], *lanes[1], bands.v2, &Group::v2);
+        alignas(64) std::int32_t counters[sixteen::LANE_COUNT];
+        _mm512_store_si512(counters, bands.silence);
+        for (int channel = 0; channel < CHANNELS; ++channel)
+        {
+            for (int g = 0; g < Channel::GROUPS; ++g)
+                lanes[channel]->groups[static_cast<std::size_t>(g)].silence = simd::IntLanes<Lanes>::load(
+                    counters + channel * LANES + g * simd::WIDTH);
+            lanes[channel]->recoveries += recovered[channel];
+        }
+    }
+
+    // Sample i of both channels into left_out and right_out (eight bands
+    // each); answers in rested whether each channel rested (every band +0).
+    VELKORA_AVX512_INLINE void run_bands(int i, float* left_out, float* right_out, __m256 levels,
+                                         bool (&rested)[CHANNELS])
+    {
+        using namespace sixteen;
+        float* const out[CHANNELS]{left_out, right_out};
+        bool rests[CHANNELS];
+        for (int channel = 0; channel < CHANNELS; ++channel)
+        {
+            rests[channel] = channel_rests(channel, i, out[channel]);
+            rested[channel] = rested[channel] && rests[channel];
+        }
+        if (rests[0] && rests[1]) [[unlikely]]
+            return;
+        const Mask running = static_cast<Mask>((rests[0] ? 0 : LEFT) | (rests[1] ? 0 : RIGHT));
+        const __m512 input = joined(wide::mul(wide::c(x[0][i]), levels), wide::mul(wide::c(x[1][i]), levels));
+        if (running != (LEFT | RIGHT)) [[unlikely]]
+        {
+            // The resting half keeps everything it had; its output is the zeros written.
+            const Bands before = bands;
+            bool stopped[CHANNELS];
+            const __m512 y = tick_low_pass(input, stopped);
+            const __m512 band_out = after_ladders(y, stopped, running);
+            keep(before, static_cast<Mask>(~running));
+            store(band_out, running, out);
+            return;
+        }
+        bool stopped[CHANNELS];
+        const __m512 y = tick_low_pass(input, stopped);
+        store(after_ladders(y, stopped, running), running, out);
+    }
+
+private:
+    using Group = Channel::Group;
+    using Mask = sixteen::Mask;
+
+    struct Bands
+    {
+        __m512 p, k, pade_numerator, pade_denominator, resonance, r;
+        __m512 y1, y2, y3, y4, old_x;
+        __m512i silence;
+        __m512 c0, c1, c2, c3, c4, v1, v2;
+    };
+
+    // A member of both channels' groups as one vector, and back.
+    template <typename Member>
+    VELKORA_AVX512_INLINE static __m512 both_channels(const Channel& left, const Channel& right, Member member)
+    {
+        return sixteen::joined(joined(left.groups[0].*member, left.groups[1].*member),
+                               joined(right.groups[0].*member, right.groups[1].*member));
+    }
+    template <typename Member>
+    VELKORA_AVX512_INLINE static void hand_back(Channel& left, Channel& right, __m512 value, Member member)
+    {
+        split(sixteen::low_half(value), left.groups[0].*member, left.groups[1].*member);
+        split(sixteen::high_half(value), right.groups[0].*member, right.groups[1].*member);
+    }
+
+    static constexpr Mask half(int channel) { return channel == 0 ? sixteen::LEFT : sixteen::RIGHT; }
+
+    // Run::rests for one channel.
+    VELKORA_AVX512_INLINE bool channel_rests(int channel, int i, float* out)
+    {
+        const float q = RESONANCE_SCALE * controls.shape[i];
+        if (retune[channel] || !(q == lanes[channel]->last_resonance)) [[unlikely]]
+        {
+            retune[channel] = false;
+            lanes[channel]->last_resonance = q;
+            set_feedback(half(channel), sixteen::c(q));
+        }
+        if (at_rest[channel])
+        {
+            if (x[channel][i] == 0.0f)
+            {
+                ++rested_samples[channel];
+                _mm256_store_ps(out, _mm256_setzero_ps());
+                return true;
+            }
+            wake(channel);
+        }
+        return false;
+    }
+
+    // AnalogFilter::feedback_for in one channel's lanes.
+    VELKORA_AVX512_INLINE void set_feedback(Mask lanes_of, __m512 resonance)
+    {
+        using namespace sixteen;
+        bands.resonance = select(lanes_of, resonance, bands.resonance);
+        bands.r = select(lanes_of, div(mul(bands.resonance, bands.pade_numerator), bands.pade_denominator), bands.r);
+    }
+
+    // Run::tick_low_pass_lockstep in sixteen lanes; stopped[c] tells that
+    // every lane of channel c is silent and did not run.
+    VELKORA_AVX512_INLINE __m512 tick_low_pass(__m512 x_in, bool (&stopped)[CHANNELS])
+    {
+        using namespace sixteen;
+        const __m512 zero = _mm512_setzero_ps();
+        Bands& b = bands;
+        const __m512 x_clean = clean(x_in);
+        b.silence = count_where(static_cast<Mask>(equal(x_clean, zero) & equal(b.y4, zero)), b.silence);
+        const Mask silent = greater(b.silence, AnalogFilter::SILENCE_SAMPLES);
+        for (int channel = 0; channel < CHANNELS; ++channel)
+            stopped[channel] = (silent & half(channel)) == half(channel);
+        const __m512 input = sub(x_clean, mul(b.r, b.y4));
+        const __m512 y1 = sub(add(mul(b.p, input), mul(b.p, b.old_x)), mul(b.k, flush(b.y1)));
+        // The previous inner poles are the stored ones (see EQChannelLanes::Group).
+        const __m512 y2 = sub(add(mul(b.p, y1), mul(b.p, b.y1)), mul(b.k, b.y2));
+        const __m512 y3 = sub(add(mul(b.p, y2), mul(b.p, b.y2)), mul(b.k, b.y3));
+        __m512 y4 = sub(add(mul(b.p, y3), mul(b.p, b.y3)), mul(b.k, b.y4));
+        y4 = flush(sub(y4, div(mul(mul(y4, y4), y4), c(CUBIC_CLIP_DIVISOR))));
+        __m512 new_y1 = y1;
+        __m512 new_y2 = flush(y2);
+        __m512 new_y3 = flush(y3);
+        __m512 new_y4 = y4;
+        __m512 old_x = input;
+        // A lane that went non-finite starts afresh, as AnalogFilter::clear_state does.
+        const Mask broken = static_cast<Mask>(~finite(new_y4) & ~silent);
+        if (broken != 0) [[unlikely]]
+        {
+            for (int channel = 0; channel < CHANNELS; ++channel)
+                recovered[channel] += std::popcount(static_cast<unsigned>(broken & half(channel)));
+            new_y1 = zero_where(broken, new_y1);
+            new_y2 = zero_where(broken, new_y2);
+            new_y3 = zero_where(broken, new_y3);
+            new_y4 = zero_where(broken, new_y4);
+            old_x = zero_where(broken, old_x);
+            b.silence = zero_where(broken, b.silence);
+        }
+        // A silent lane's ladder did not run: it keeps its state.
+        b.y1 = select(silent, b.y1, new_y1);
+        b.y2 = select(silent, b.y2, new_y2);
+        b.y3 = select(silent, b.y3, new_y3);
+        b.y4 = select(silent, b.y4, new_y4);
+        b.old_x = select(silent, b.old_x, old_x);
+        return zero_where(silent, flush(softclip(softsum(b.y4, mul(b.y3, b.resonance)))));
+    }
+
+    // Run::after_ladders for the running channels: a channel whose ladders all
+    // stopped may come to rest.
+    VELKORA_AVX512_INLINE __m512 after_ladders(__m512 y, const bool (&stopped)[CHANNELS], Mask running)
+    {
+        using namespace sixteen;
+        if (!stopped[0] && !stopped[1]) [[likely]]
+            return tick_high_pass(y);
+        const __m512 v1_before = bands.v1;
+        const __m512 v2_before = bands.v2;
+        const __m512 band_out = tick_high_pass(y);
+        const Mask unchanged = static_cast<Mask>(same_bits(band_out, _mm512_setzero_ps())
+                                                 & same_bits(v1_before, bands.v1) & same_bits(v2_before, bands.v2)
+                                                 & ~greater(bands.silence, REST_COUNTER_LIMIT));
+        for (int channel = 0; channel < CHANNELS; ++channel)
+            if (stopped[channel] && (running & half(channel)) != 0)
+                at_rest[channel] = (unchanged & half(channel)) == half(channel);
+        return band_out;
+    }
+
+    // Run::tick_high_pass in sixteen lanes.
+    VELKORA_AVX512_INLINE __m512 tick_high_pass(__m512 y)
+    {
+        using namespace sixteen;
+        __m512 out = add(mul(bands.c0, y), bands.v1);
+        if constexpr (BIQUAD_SNAPS)
+            out = _mm512_maskz_mov_ps(static_cast<Mask>(less(out, c(-BIQUAD_SNAP)) | less(c(BIQUAD_SNAP), out)), out);
+        bands.v1 = add(sub(mul(bands.c1, y), mul(bands.c3, out)), bands.v2);
+        bands.v2 = sub(mul(bands.c2, y), mul(bands.c4, out));
+        const Mask broken = static_cast<Mask>(~finite(out));
+        if (broken != 0) [[unlikely]]
+        {
+            bands.v1 = zero_where(broken, bands.v1);
+            bands.v2 = zero_where(broken, bands.v2);
+        }
+        return mul(c(BAND_GAIN), clean(out));
+    }
+
+    // The state of lanes kept as it was in before.
+    VELKORA_AVX512_INLINE void keep(const Bands& before, Mask kept)
+    {
+        using namespace sixteen;
+        bands.resonance = select(kept, before.resonance, bands.resonance);
+        bands.r = select(kept, before.r, bands.r);
+        bands.y1 = select(kept, before.y1, bands.y1);
+        bands.y2 = select(kept, before.y2, bands.y2);
+        bands.y3 = select(kept, before.y3, bands.y3);
+        bands.y4 = select(kept, before.y4, bands.y4);
+        bands.old_x = select(kept, before.old_x, bands.old_x);
+        bands.silence = select(kept, before.silence, bands.silence);
+        bands.v1 = select(kept, before.v1, bands.v1);
+        bands.v2 = select(kept, before.v2, bands.v2);
+    }
+
+    VELKORA_AVX512_INLINE static void store(__m512 band_out, Mask running, float* const (&out)[CHANNELS])
+    {
+        if ((running & sixteen::LEFT) != 0)
+            _mm256_store_ps(out[0], sixteen::low_half(band_out));
+        if ((running & sixteen::RIGHT) != 0)
+            _mm256_store_ps(out[1], sixteen::high_half(band_out));
+    }
+
+    // Run::wake for one channel.
+    VELKORA_AVX512_INLINE void wake(int channel)
+    {
+        bands.silence = _mm512_mask_add_epi32(bands.silence, half(channel), bands.silence,
+                                              _mm512_set1_epi32(rested_samples[channel]));
+        rested_samples[channel] = 0;
+        at_rest[channel] = false;
+    }
+
+    Channel* const lanes[CHANNELS];
+    float* const x[CHANNELS];
+    const EQChannelControls& controls;
+    bool retune[CHANNELS];
+    Bands bands;
+    int recovered[CHANNELS]{};
+    bool at_rest[CHANNELS]{};
+    int rested_samples[CHANNELS]{};
+};
+
+VELKORA_AVX512_TARGET void EQChannelWideLanes::process_pair_sixteen(Channel& left, float* left_x, Channel& right,
+                                                                    float* right_x, int count,
+                                                                    const EQChannelControls& controls)
+{
+    PairRun run(left, left_x, right, right_x, controls);
+    run.start();
+    int i = 0;
+    for (; i + simd::WIDTH <= count; i += simd::WIDTH)
+    {
+        Lanes::Floats low_levels[simd::WIDTH];
+        Lanes::Floats high_levels[simd::WIDTH];
+        Mix::span_levels(controls, i, low_levels, high_levels);
+        alignas(32) float left_bands[simd::WIDTH][PADDED_BANDS];
+        alignas(32) float right_bands[simd::WIDTH][PADDED_BANDS];
+        bool rested[PairRun::CHANNELS]{true, true};
+        for (int j = 0; j < simd::WIDTH; ++j)
+            run.run_bands(i + j, left_bands[j], right_bands[j], joined(low_levels[j], high_levels[j]), rested);
+        Run::mix_spans(left_x, i, left_bands, right_x, i, right_bands, controls, rested[0] && rested[1]);
+    }
+    for (; i < count; ++i)
+    {
+        Lanes::Floats low_levels;
+        Lanes::Floats high_levels;
+        Mix::sample_levels(controls, i, low_levels, high_levels);
+        alignas(32) float left_bands[PADDED_BANDS];
+        alignas(32) float right_bands[PADDED_BANDS];
+        bool rested[PairRun::CHANNELS]{true, true};
+        run.run_bands(i, left_bands, right_bands, joined(low_levels, high_levels), rested);
+        Mix::mix_one(left_x, controls, i, left_bands);
+        Mix::mix_one(right_x, controls, i, right_bands);
+    }
+    run.finish();
+}
+#endif
+
 VELKORA_AVX2_TARGET void EQChannelWideLanes::process(Channel& channel, float* x, int count,
                                                      const EQChannelControls& controls)
 {
@@ -483,10 +950,16 @@ VELKORA_AVX2_TARGET void EQChannelWideLanes::process(Channel& channel, float* x,
     run.finish();
 }
 
-VELKORA_AVX2_TARGET void EQChannelWideLanes::process_pair(Channel& left, float* left_x, Channel& right,
-                                                          float* right_x, int count,
-                                                          const EQChannelControls& controls)
+VELKORA_AVX2_TARGET void EQChannelWideLanes::process_pair(Channel& left, float* left_x, Channel& right, float* right_x,
+                                                          int count, const EQChannelControls& controls)
 {
+#if VELKORA_SIMD_HAS_AVX512
+    if (simd::avx512_lanes())
+    {
+        process_pair_sixteen(left, left_x, right, right_x, count, controls);
+        return;
+    }
+#endif
     // Sample by sample in turn: each channel's ladders wait on their own
     // previous sample, so the other channel's fill the wait.
     Run left_run(left, left_x, controls);

@@ -13,6 +13,8 @@ namespace velkora
 // same order, with the same silence stops, flushes, recoveries and rests, on
 // the channel's own state. So a channel gives the same bits whichever of this
 // and its process() runs each block. Only where simd::avx2_lanes() holds.
+// Where simd::avx512_lanes() holds too, a pair runs both channels' bands in
+// one group of sixteen 512-bit lanes, with the same bits again.
 class EQChannelWideLanes
 {
 public:
@@ -25,6 +27,11 @@ public:
 
 private:
     class Run;
+#if VELKORA_SIMD_HAS_AVX512
+    class PairRun;
+    static void process_pair_sixteen(Channel& left, float* left_x, Channel& right, float* right_x, int count,
+                                     const EQChannelControls& controls);
+#endif
 };
 #endif
 }  // namespace velkora

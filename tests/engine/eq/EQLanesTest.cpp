@@ -207,6 +207,10 @@ template <bool switching> struct WidePath
     static void process_pair(Channel& left, float* left_x, Channel& right, float* right_x, int count,
                              const EQChannelControls& controls, std::size_t block)
     {
+        // Where the processor has them, a pair's blocks also switch between
+        // the 512-bit and the 256-bit lanes.
+        if (switching)
+            simd::allow_avx512_lanes(block % 3 == 0);
         if (wide(block))
             EQChannelWideLanes::process_pair(left, left_x, right, right_x, count, controls);
         else
@@ -250,47 +254,72 @@ template <typename Path> void expect_lanes_match_reference(const char* lanes_nam
         }
 }
 
-// Both channels at once, the right one on the left one's signal halved and
-// inverted: each must give what its own reference gives.
-template <typename Path> void expect_pair_matches_reference(const char* lanes_name)
+// How a pair's two channels share a scene's signal.
+enum class PairArrangement
+{
+    // The right one on the left one's signal halved and inverted.
+    together,
+    // One channel silent for the first third and the other for the first two
+    // thirds, so that each rests for a while as the other plays.
+    left_first,
+    right_first
+};
+
+std::array<std::vector<float>, 2> arranged(const std::vector<float>& x, PairArrangement arrangement)
 {
     constexpr float RIGHT_GAIN = -0.5f;
+    std::array<std::vector<float>, 2> channels{x, x};
+    for (float& sample : channels[1])
+        sample *= RIGHT_GAIN;
+    if (arrangement != PairArrangement::together)
+    {
+        const std::size_t first = arrangement == PairArrangement::left_first ? 0 : 1;
+        std::fill(channels[first].begin(), channels[first].begin() + static_cast<long>(x.size() / 3), 0.0f);
+        std::fill(channels[1 - first].begin(), channels[1 - first].begin() + static_cast<long>(2 * x.size() / 3), 0.0f);
+    }
+    return channels;
+}
+
+// Both channels at once: each must give what its own reference gives.
+template <typename Path> void expect_pair_matches_reference(const char* lanes_name)
+{
     for (double rate : RATES)
         for (const Scene& scene : scenes(rate))
-        {
-            SCOPED_TRACE(std::string(lanes_name) + " pair, " + scene.name + " at " + std::to_string(rate));
-            std::array<ReferenceEQChannel, 2> reference;
-            std::array<std::unique_ptr<typename Path::Channel>, 2> lanes;
-            std::array<std::vector<float>, 2> expected{scene.x, scene.x};
-            for (float& sample : expected[1])
-                sample *= RIGHT_GAIN;
-            std::array<std::vector<float>, 2> actual = expected;
-            for (std::size_t channel = 0; channel < 2; ++channel)
+            for (PairArrangement arrangement :
+                 {PairArrangement::together, PairArrangement::left_first, PairArrangement::right_first})
             {
-                reference[channel].set_rate(rate);
-                lanes[channel] = std::make_unique<typename Path::Channel>();
-                lanes[channel]->set_up(rate, upper_edges(rate), EQProcessor::LOWER_EDGES_HZ);
-            }
-            std::size_t done = 0;
-            for (std::size_t block = 0; done < scene.x.size(); ++block)
-            {
-                const int count = std::min(BLOCK_PATTERN[block % BLOCK_PATTERN.size()],
-                                           static_cast<int>(scene.x.size() - done));
+                SCOPED_TRACE(std::string(lanes_name) + " pair, " + scene.name + " at " + std::to_string(rate)
+                             + ", arrangement " + std::to_string(static_cast<int>(arrangement)));
+                std::array<ReferenceEQChannel, 2> reference;
+                std::array<std::unique_ptr<typename Path::Channel>, 2> lanes;
+                std::array<std::vector<float>, 2> expected = arranged(scene.x, arrangement);
+                std::array<std::vector<float>, 2> actual = expected;
                 for (std::size_t channel = 0; channel < 2; ++channel)
-                    reference[channel].process(expected[channel].data() + done, count,
-                                               controls_at<ReferenceEQChannel::Inputs>(scene, done));
-                Path::process_pair(*lanes[0], actual[0].data() + done, *lanes[1], actual[1].data() + done, count,
-                                   controls_at<EQChannelControls>(scene, done), block);
+                {
+                    reference[channel].set_rate(rate);
+                    lanes[channel] = std::make_unique<typename Path::Channel>();
+                    lanes[channel]->set_up(rate, upper_edges(rate), EQProcessor::LOWER_EDGES_HZ);
+                }
+                std::size_t done = 0;
+                for (std::size_t block = 0; done < scene.x.size(); ++block)
+                {
+                    const int count = std::min(BLOCK_PATTERN[block % BLOCK_PATTERN.size()],
+                                               static_cast<int>(scene.x.size() - done));
+                    for (std::size_t channel = 0; channel < 2; ++channel)
+                        reference[channel].process(expected[channel].data() + done, count,
+                                                   controls_at<ReferenceEQChannel::Inputs>(scene, done));
+                    Path::process_pair(*lanes[0], actual[0].data() + done, *lanes[1], actual[1].data() + done, count,
+                                       controls_at<EQChannelControls>(scene, done), block);
+                    for (std::size_t channel = 0; channel < 2; ++channel)
+                        ASSERT_EQ(first_difference(expected[channel].data() + done, actual[channel].data() + done,
+                                                   static_cast<std::size_t>(count)),
+                                  -1)
+                            << "channel " << channel << ", block from " << done;
+                    done += static_cast<std::size_t>(count);
+                }
                 for (std::size_t channel = 0; channel < 2; ++channel)
-                    ASSERT_EQ(first_difference(expected[channel].data() + done, actual[channel].data() + done,
-                                               static_cast<std::size_t>(count)),
-                              -1)
-                        << "channel " << channel << ", block from " << done;
-                done += static_cast<std::size_t>(count);
+                    EXPECT_EQ(lanes[channel]->get_recoveries(), reference[channel].get_recoveries());
             }
-            for (std::size_t channel = 0; channel < 2; ++channel)
-                EXPECT_EQ(lanes[channel]->get_recoveries(), reference[channel].get_recoveries());
-        }
 }
 }  // namespace
 
@@ -317,20 +346,38 @@ TEST(EQLanes, VectorLanePairsGiveTheBandByBandBits)
 #endif
 
 #if VELKORA_SIMD_HAS_AVX2
+// Turns the 512-bit lanes back on however a test ends.
+struct WiderLanesRestored
+{
+    ~WiderLanesRestored() { simd::allow_avx512_lanes(true); }
+};
+
 TEST(EQLanes, WideLanesGiveTheBandByBandBits)
 {
     if (!simd::avx2_supported())
         GTEST_SKIP() << "no 256-bit lanes on this processor";
+    const WiderLanesRestored restored;
+    simd::allow_avx512_lanes(false);
     expect_lanes_match_reference<WidePath<false>>("AVX2 lanes");
     expect_pair_matches_reference<WidePath<false>>("AVX2 lanes");
+}
+
+TEST(EQLanes, SixteenLanePairsGiveTheBandByBandBits)
+{
+    if (!simd::avx512_supported())
+        GTEST_SKIP() << "no 512-bit lanes on this processor";
+    const WiderLanesRestored restored;
+    simd::allow_avx512_lanes(true);
+    expect_pair_matches_reference<WidePath<false>>("AVX-512 lanes");
 }
 
 TEST(EQLanes, SwitchingBetweenWideAndNarrowLanesAtBlockEdgesKeepsTheBits)
 {
     if (!simd::avx2_supported())
         GTEST_SKIP() << "no 256-bit lanes on this processor";
+    const WiderLanesRestored restored;
     expect_lanes_match_reference<WidePath<true>>("AVX2 and 128-bit lanes in turn");
-    expect_pair_matches_reference<WidePath<true>>("AVX2 and 128-bit lanes in turn");
+    expect_pair_matches_reference<WidePath<true>>("AVX-512, AVX2 and 128-bit lanes in turn");
 }
 #endif
 
