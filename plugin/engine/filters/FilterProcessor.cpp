@@ -5,6 +5,7 @@
 
 #include "filters/LadderLanes.h"
 #include "filters/StageOutputLanes.h"
+#include "filters/StageOutputWideLanes.h"
 
 #include "modulators/ENV.h"
 
@@ -30,14 +31,21 @@ int routine_for(int setting)
     switch (setting)
     {
     case HIGH_PASS_SETTING:
-    case FilterPair::HIGH_PASS: return FilterPair::HIGH_PASS;
-    case FilterPair::BAND_PASS: return FilterPair::BAND_PASS;
-    case FilterPair::PASS: return FilterPair::PASS;
-    default: return FilterPair::LOW_PASS;
+    case FilterPair::HIGH_PASS:
+        return FilterPair::HIGH_PASS;
+    case FilterPair::BAND_PASS:
+        return FilterPair::BAND_PASS;
+    case FilterPair::PASS:
+        return FilterPair::PASS;
+    default:
+        return FilterPair::LOW_PASS;
     }
 }
 
-int lane_channel(int stage, int lane) { return FilterProcessor::LANE_COUNT * stage + lane; }
+int lane_channel(int stage, int lane)
+{
+    return FilterProcessor::LANE_COUNT * stage + lane;
+}
 }  // namespace
 
 FilterProcessor::FilterProcessor(RuntimeNotifyer* runtime_notifyer, int stage_index, VelkoraSynthData& synth,
@@ -52,8 +60,8 @@ FilterProcessor::FilterProcessor(RuntimeNotifyer* runtime_notifyer, int stage_in
 {
     for (int lane = 0; lane < LANE_COUNT; ++lane)
     {
-        input_envs[static_cast<std::size_t>(lane)] =
-            std::make_unique<ENV>(runtime_notifyer, filter_data.get_input_env(lane), sine, cosine, exp);
+        input_envs[static_cast<std::size_t>(lane)] = std::make_unique<ENV>(
+            runtime_notifyer, filter_data.get_input_env(lane), sine, cosine, exp);
         pairs[static_cast<std::size_t>(lane)] = std::make_unique<FilterPair>(runtime_notifyer);
     }
 }
@@ -152,7 +160,10 @@ void FilterProcessor::mix_modulation_source(int from, int count)
 void FilterProcessor::apply_modulation(bool lfo_samples, int count)
 {
     const float* source = buffers.read(EngineBuffers::LFO_OUTPUTS, index);
-    const auto modulated = [lfo_samples](const BoolParameter& flag) { return lfo_samples && flag.get_value_as_bool(); };
+    const auto modulated = [lfo_samples](const BoolParameter& flag)
+    {
+        return lfo_samples && flag.get_value_as_bool();
+    };
     data.resonance_smoothed.apply_modulation(modulated(data.modulate_resonance), source, count);
     data.cutoff_smoothed.apply_modulation(modulated(data.modulate_cutoff), source, count);
     data.distortion_smoothed.apply_modulation(modulated(data.modulate_distortion), source, count);
@@ -170,8 +181,8 @@ const float* FilterProcessor::prepare_level(int lane, int count)
         std::fill_n(level, count, data.input_sustain[lane].get_value());
         return level;
     }
-    sustain->apply_gain(!data.input_hold[lane].get_value_as_bool(), *input_envs[static_cast<std::size_t>(lane)],
-                        level, count);
+    sustain->apply_gain(!data.input_hold[lane].get_value_as_bool(), *input_envs[static_cast<std::size_t>(lane)], level,
+                        count);
     return level;
 }
 
@@ -221,14 +232,21 @@ void FilterProcessor::write_stage_output(int count)
 {
     StageOutputSignals signals;
     for (int lane = 0; lane < LANE_COUNT; ++lane)
-        signals.lanes[static_cast<std::size_t>(lane)] =
-            buffers.read(EngineBuffers::LANE_OUTPUTS, lane_channel(index, lane));
+        signals.lanes[static_cast<std::size_t>(lane)] = buffers.read(EngineBuffers::LANE_OUTPUTS,
+                                                                     lane_channel(index, lane));
     signals.lane_count = index == LAST_STAGE ? 1 : LANE_COUNT;
     signals.output = data.output_smoothed.get_values();
     signals.distortion = data.distortion_smoothed.get_values();
     signals.pan = data.pan_smoothed.get_values();
     signals.left = buffers.write(EngineBuffers::FILTER_STAGE_OUTPUTS, index);
     signals.right = buffers.write(EngineBuffers::FILTER_STAGE_OUTPUTS, index + LANE_COUNT);
+#if VELKORA_SIMD_HAS_AVX2
+    if (simd::avx2_lanes())
+    {
+        StageOutputWideLanes::write_stage_output(signals, count);
+        return;
+    }
+#endif
     StageOutputLanes<simd::DefaultLanes>::write_stage_output(signals, count);
 }
 
@@ -245,8 +263,15 @@ void FilterProcessor::write_filter_mix(int count)
             buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset),
             buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset + 1),
             buffers.read(EngineBuffers::FILTER_STAGE_OUTPUTS, offset + 2)};
-        StageOutputLanes<simd::DefaultLanes>::write_filter_mix(stages, bypass, distortion,
-                                                               buffers.write(EngineBuffers::FILTER_MIX, side), count);
+        float* mix = buffers.write(EngineBuffers::FILTER_MIX, side);
+#if VELKORA_SIMD_HAS_AVX2
+        if (simd::avx2_lanes())
+        {
+            StageOutputWideLanes::write_filter_mix(stages, bypass, distortion, mix, count);
+            continue;
+        }
+#endif
+        StageOutputLanes<simd::DefaultLanes>::write_filter_mix(stages, bypass, distortion, mix, count);
     }
     if (!stereo)
         std::fill_n(buffers.write(EngineBuffers::FILTER_MIX, 1), count, 0.0f);

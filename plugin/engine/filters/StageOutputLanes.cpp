@@ -1,4 +1,5 @@
 #include "filters/StageOutputLanes.h"
+#include "filters/StageOutputSteps.h"
 
 #include "common/EngineMath.h"
 #include "common/LaneShaping.h"
@@ -6,21 +7,20 @@
 
 namespace velkora
 {
-namespace
-{
-constexpr float STAGE_DRIVE_STEEPNESS = 10.0f;
-constexpr float STAGE_DRIVE_GAIN = soft::INV_PI * 1.5f * 1.5f;
-// The undriven share enters at twice its level.
-constexpr float STAGE_DRY_GAIN = 2.0f;
-constexpr float MIX_DRIVE_STEEPNESS = 10.0f;
-constexpr float MIX_DRIVE_GAIN = soft::INV_PI * 1.5f * 1.33f;
-}  // namespace
+using namespace stage_output_steps;
 
 template <typename Lanes> void StageOutputLanes<Lanes>::write_stage_output(const StageOutputSignals& s, int count)
 {
+    engine_math::PanGainCache pan_gains;
+    write_stage_output(s, count, pan_gains);
+}
+
+template <typename Lanes>
+void StageOutputLanes<Lanes>::write_stage_output(const StageOutputSignals& s, int count,
+                                                 engine_math::PanGainCache& pan_gains)
+{
     using Shaping = LaneShaping<Lanes>;
     const bool single = s.lane_count == 1;
-    engine_math::PanGainCache pan_gains;
     int i = 0;
     for (; i + simd::WIDTH <= count; i += simd::WIDTH)
     {

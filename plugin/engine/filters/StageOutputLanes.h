@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/EngineMath.h"
 #include "common/SimdLanes.h"
 
 #include <array>
@@ -29,6 +30,8 @@ template <typename Lanes> class StageOutputLanes
 {
 public:
     static void write_stage_output(const StageOutputSignals& signals, int count);
+    // The same with the pans' gains cached in pan_gains, so that a block can go on where another path stopped.
+    static void write_stage_output(const StageOutputSignals& signals, int count, engine_math::PanGainCache& pan_gains);
     // mix = the three stage outputs' drive and soft sum, blended by bypass × distortion.
     static void write_filter_mix(const std::array<const float*, StageOutputSignals::MAX_LANES>& stages,
                                  const float* bypass, const float* distortion, float* mix, int count);

@@ -3,6 +3,7 @@
 // samples, signed zeros and block lengths that leave a tail.
 
 #include "filters/StageOutputLanes.h"
+#include "filters/StageOutputWideLanes.h"
 
 #include "ReferenceStageOutput.h"
 
@@ -34,8 +35,8 @@ struct Inputs
 };
 
 // Tones beyond unity, bad and tiny samples sprinkled in; drive off for the
-// first third, then moving, then on every other sample; the pan still, moving
-// and once NaN.
+// first third, then moving, then on every other sample; the pan still, moving,
+// once NaN and a while on signed zeros.
 Inputs inputs()
 {
     Inputs in;
@@ -63,6 +64,9 @@ Inputs inputs()
         in.bypass[i] = i % 1000 < 500 ? 1.0f : 0.0f;
     }
     in.pan[n / 2] = NaN;
+    // Signed zeros, which the pan cache takes for one position.
+    for (std::size_t i = n / 2 + 1; i < n / 2 + 40; ++i)
+        in.pan[i] = i % 3 == 0 ? -0.0f : 0.0f;
     return in;
 }
 
@@ -87,7 +91,8 @@ void expect_same_bits(const std::vector<float>& expected, const std::vector<floa
     ADD_FAILURE() << what << " differs first at " << i << ": " << expected[i] << " vs " << actual[i];
 }
 
-template <typename Lanes> void expect_stage_output_bits(const char* path)
+// Path: StageOutputLanes<L> or StageOutputWideLanes.
+template <typename Path> void expect_stage_output_bits(const char* path)
 {
     const Inputs in = inputs();
     for (const bool single : {false, true})
@@ -110,7 +115,7 @@ template <typename Lanes> void expect_stage_output_bits(const char* path)
                 signals.pan = in.pan.data() + offset;
                 signals.left = left.data() + offset;
                 signals.right = right.data() + offset;
-                StageOutputLanes<Lanes>::write_stage_output(signals, count);
+                Path::write_stage_output(signals, count);
             });
         const std::string what = std::string(path) + (single ? ", one lane" : ", three lanes");
         expect_same_bits(expected_left, left, what + ", left");
@@ -125,7 +130,7 @@ template <typename Lanes> void expect_stage_output_bits(const char* path)
             ReferenceStageOutput::write_filter_mix(in.lanes[0].data() + offset, in.lanes[1].data() + offset,
                                                    in.lanes[2].data() + offset, in.bypass.data() + offset,
                                                    in.distortion.data() + offset, expected_mix.data() + offset, count);
-            StageOutputLanes<Lanes>::write_filter_mix(
+            Path::write_filter_mix(
                 {in.lanes[0].data() + offset, in.lanes[1].data() + offset, in.lanes[2].data() + offset},
                 in.bypass.data() + offset, in.distortion.data() + offset, mix.data() + offset, count);
         });
@@ -135,13 +140,22 @@ template <typename Lanes> void expect_stage_output_bits(const char* path)
 
 TEST(StageOutputLanes, ScalarLanesGiveTheBitsOfTheSampleLoops)
 {
-    expect_stage_output_bits<simd::ScalarLanes>("scalar lanes");
+    expect_stage_output_bits<StageOutputLanes<simd::ScalarLanes>>("scalar lanes");
 }
 
 #if VELKORA_SIMD_HAS_SSE2
 TEST(StageOutputLanes, VectorLanesGiveTheBitsOfTheSampleLoops)
 {
-    expect_stage_output_bits<simd::Sse2Lanes>("SSE2 lanes");
+    expect_stage_output_bits<StageOutputLanes<simd::Sse2Lanes>>("SSE2 lanes");
+}
+#endif
+
+#if VELKORA_SIMD_HAS_AVX2
+TEST(StageOutputLanes, WideLanesGiveTheBitsOfTheSampleLoops)
+{
+    if (!simd::avx2_supported())
+        GTEST_SKIP() << "no 256-bit lanes on this processor";
+    expect_stage_output_bits<StageOutputWideLanes>("AVX2 lanes");
 }
 #endif
 }  // namespace velkora::test

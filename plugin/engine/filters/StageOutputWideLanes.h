@@ -1,0 +1,21 @@
+#pragma once
+
+#include "filters/StageOutputLanes.h"
+
+#include "common/CpuFeatures.h"
+
+namespace velkora
+{
+#if VELKORA_SIMD_HAS_AVX2
+// StageOutputLanes over eight samples at a time in 256-bit lanes, the rest
+// handed to the narrower lanes: the same float operations per sample, so the
+// same bits. Only where simd::avx2_lanes() holds.
+class StageOutputWideLanes
+{
+public:
+    static void write_stage_output(const StageOutputSignals& signals, int count);
+    static void write_filter_mix(const std::array<const float*, StageOutputSignals::MAX_LANES>& stages,
+                                 const float* bypass, const float* distortion, float* mix, int count);
+};
+#endif
+}  // namespace velkora
