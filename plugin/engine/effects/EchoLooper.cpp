@@ -1,6 +1,8 @@
 #include "effects/EchoLooper.h"
 
 #include "common/EngineMath.h"
+#include "common/LaneShaping.h"
+#include "common/SimdLanes.h"
 #include "common/SoftShaping.h"
 
 #include "data/VelkoraSynthData.h"
@@ -23,7 +25,10 @@ constexpr int LAST_LOOP_SIZE_INDEX = 19;
 constexpr int MIN_RECORD_RAMP_MS = 200;
 constexpr double SECONDS_PER_MILLISECOND = 0.001;
 
-double bar_samples(double bpm, double rate) { return SECONDS_PER_MINUTE * QUARTERS_PER_BAR / bpm * rate; }
+double bar_samples(double bpm, double rate)
+{
+    return SECONDS_PER_MINUTE * QUARTERS_PER_BAR / bpm * rate;
+}
 
 int move_towards(int current, int target)
 {
@@ -34,7 +39,10 @@ int move_towards(int current, int target)
     return current;
 }
 
-int to_index(float value) { return static_cast<int>(std::lround(value)); }
+int to_index(float value)
+{
+    return static_cast<int>(std::lround(value));
+}
 
 // (index + 1) % length for an index that is not negative, dividing only when
 // a shrinking length left the index beyond it.
@@ -95,7 +103,8 @@ void EchoLooper::compute_echo(double bar)
 void EchoLooper::compute_loop(double bar)
 {
     record_size_index = to_index(synth_data.record_size.get_value());
-    loop_bars = static_cast<int>(note_length(std::clamp(record_size_index, FIRST_LOOP_SIZE_INDEX, LAST_LOOP_SIZE_INDEX)));
+    loop_bars = static_cast<int>(
+        note_length(std::clamp(record_size_index, FIRST_LOOP_SIZE_INDEX, LAST_LOOP_SIZE_INDEX)));
     const int capacity = static_cast<int>(loop_left.size());
     bar_length = std::clamp(static_cast<int>(bar), 1, capacity / LOOP_BARS);
     loop_length = std::clamp(static_cast<int>(LOOP_BARS * bar), LOOP_BARS, capacity);
@@ -148,12 +157,7 @@ float EchoLooper::advance_record_gain(bool recording)
 float EchoLooper::echo_and_loop(float in, float pan_gain, float feedback, float release, float record_gain,
                                 std::vector<float>& echo, std::vector<float>& loop)
 {
-    int read = echo_write_index - current_delay;
-    // Less than a wrap behind, the wrapped remainder is one addition away.
-    if (read < 0 && read >= -current_wrap_length)
-        read += current_wrap_length;
-    else if (read < 0)
-        read = (read % current_wrap_length + current_wrap_length) % current_wrap_length;
+    const int read = echo_read_index();
     const float f = soft::softsum(echo[static_cast<std::size_t>(read)], in);
     echo[static_cast<std::size_t>(echo_write_index)] = soft::clean(pan_gain * f * feedback);
 
@@ -180,6 +184,53 @@ float EchoLooper::echo_and_loop(float in, float pan_gain, float feedback, float 
     return soft::softsum(f, t);
 }
 
+int EchoLooper::settled_span(int remaining, bool record_switch) const
+{
+    // The timing glides, recording moves or a clear waits: sample by sample.
+    const RecordRamp& ramp = record_ramp;
+    if (current_delay != target_delay || current_wrap_length != target_wrap_length
+        || clear_pending.load(std::memory_order_relaxed) || ramp.countdown > 0
+        || ramp.target != (record_switch ? 1.0f : 0.0f) || std::clamp(ramp.current, 0.0f, 1.0f) != 0.0f)
+        return 0;
+    const int wrap = current_wrap_length;
+    int span = std::min({remaining, MAX_SPAN, wrap - echo_write_index, loop_length - loop_index});
+    const int read = echo_read_index();
+    span = std::min(span, wrap - read);
+    // A read behind the writes must not reach what the span writes first.
+    if (read < echo_write_index)
+        span = std::min(span, echo_write_index - read);
+    return span / simd::WIDTH * simd::WIDTH;
+}
+
+int EchoLooper::echo_read_index() const
+{
+    int read = echo_write_index - current_delay;
+    // Less than a wrap behind, the wrapped remainder is one addition away.
+    if (read < 0 && read >= -current_wrap_length)
+        read += current_wrap_length;
+    else if (read < 0)
+        read = (read % current_wrap_length + current_wrap_length) % current_wrap_length;
+    return read;
+}
+
+// echo_and_loop over a span that settled_span allowed, without recording:
+// neither memory wraps within it and no read meets a write of the span.
+template <typename Lanes>
+void EchoLooper::echo_span(float* side, const float* pan_gain, const float* feedback, int count, float* echo,
+                           const float* loop)
+{
+    using Shaping = LaneShaping<Lanes>;
+    const float* heard = echo + echo_read_index();
+    float* written = echo + echo_write_index;
+    const float* looped = loop + loop_index;
+    for (int k = 0; k < count; k += simd::WIDTH)
+    {
+        const auto f = Shaping::softsum(Lanes::load(heard + k), Lanes::load(side + k));
+        Lanes::store(written + k, Shaping::clean(Lanes::load(pan_gain + k) * f * Lanes::load(feedback + k)));
+        Lanes::store(side + k, Shaping::softsum(f, Lanes::load(looped + k)));
+    }
+}
+
 void EchoLooper::process(float* left, float* right, int count)
 {
     const float* feedback = synth_data.delay_smoothed.get_values();
@@ -187,8 +238,29 @@ void EchoLooper::process(float* left, float* right, int count)
     const float* release = synth_data.record_release_smoothed.get_values();
     const bool record_switch = synth_data.record.get_value_as_bool();
     engine_math::PanGainCache pan_gains;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count;)
     {
+        if (const int span = settled_span(count - i, record_switch); span > 0)
+        {
+            alignas(16) float left_gains[MAX_SPAN];
+            alignas(16) float right_gains[MAX_SPAN];
+            for (int k = 0; k < span; ++k)
+            {
+                const engine_math::PanGains gains = right == nullptr ? engine_math::PanGains{1.0f, 1.0f}
+                                                                     : pan_gains.at(pan[i + k]);
+                left_gains[k] = gains.left;
+                right_gains[k] = gains.right;
+            }
+            echo_span<simd::DefaultLanes>(left + i, left_gains, feedback + i, span, echo_left.data(), loop_left.data());
+            if (right != nullptr)
+                echo_span<simd::DefaultLanes>(right + i, right_gains, feedback + i, span, echo_right.data(),
+                                              loop_right.data());
+            // Neither index reaches its length before the span's last sample.
+            echo_write_index = next_index(echo_write_index + span - 1, current_wrap_length);
+            loop_index = next_index(loop_index + span - 1, loop_length);
+            i += span;
+            continue;
+        }
         current_delay = move_towards(current_delay, target_delay);
         current_wrap_length = move_towards(current_wrap_length, target_wrap_length);
 
@@ -219,6 +291,7 @@ void EchoLooper::process(float* left, float* right, int count)
         }
         echo_write_index = next_index(echo_write_index, current_wrap_length);
         loop_index = next_index(loop_index, loop_length);
+        ++i;
     }
 }
 

@@ -45,6 +45,8 @@ public:
     bool is_clear_pending() const { return clear_pending.load(std::memory_order_relaxed); }
 
 private:
+    static constexpr int MAX_SPAN = 64;
+
     // A linear move of the recording gain towards 0 or 1.
     struct RecordRamp
     {
@@ -59,6 +61,13 @@ private:
     void compute_loop(double bar);
     static double note_length(int index);
     float advance_record_gain(bool recording);
+    // How many of the remaining samples can run as one span (a whole number
+    // of lane widths, up to MAX_SPAN): none while anything moves.
+    int settled_span(int remaining, bool record_switch) const;
+    int echo_read_index() const;
+    template <typename Lanes>
+    void echo_span(float* side, const float* pan_gain, const float* feedback, int count, float* echo,
+                   const float* loop);
     // One echo and loop step of one side; pan_gain is 1 in mono.
     float echo_and_loop(float in, float pan_gain, float feedback, float release, float record_gain,
                         std::vector<float>& echo, std::vector<float>& loop);

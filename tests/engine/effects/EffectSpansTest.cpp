@@ -87,7 +87,10 @@ float moving(long n, float low, float high, double period)
     return low + (high - low) * static_cast<float>(s);
 }
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) { return first_difference(a, b) < 0; }
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return first_difference(a, b) < 0;
+}
 
 template <typename Lanes> void expect_reverb_matches_reference(const char* lanes_name)
 {
@@ -167,7 +170,9 @@ struct WideLanesRestored
 
 template <typename Lanes> void expect_chorus_matches_reference(const char* lanes_name, ChorusPaths paths)
 {
-    const char* paths_name = paths == ChorusPaths::given ? "" : paths == ChorusPaths::wide ? " (256-bit)" : " and 256-bit";
+    const char* paths_name = paths == ChorusPaths::given  ? ""
+                             : paths == ChorusPaths::wide ? " (256-bit)"
+                                                          : " and 256-bit";
     const WideLanesRestored restored;
     for (double rate : RATES)
         for (bool always_stereo : {true, false})
@@ -236,9 +241,11 @@ template <typename Lanes> void expect_chorus_matches_reference(const char* lanes
                 n += count;
             }
             ASSERT_TRUE(same_bits(expected_left, actual_left))
-                << lanes_name << paths_name << " at " << rate << " Hz, stereo " << always_stereo << ": left differs first at " << first_difference(expected_left, actual_left);
+                << lanes_name << paths_name << " at " << rate << " Hz, stereo " << always_stereo
+                << ": left differs first at " << first_difference(expected_left, actual_left);
             ASSERT_TRUE(same_bits(expected_right, actual_right))
-                << lanes_name << paths_name << " at " << rate << " Hz, stereo " << always_stereo << ": right differs first at " << first_difference(expected_right, actual_right);
+                << lanes_name << paths_name << " at " << rate << " Hz, stereo " << always_stereo
+                << ": right differs first at " << first_difference(expected_right, actual_right);
         }
 }
 }  // namespace
@@ -261,7 +268,7 @@ TEST(EffectSpans, ChorusWithPlannedTapsGivesTheBitsOfTheSweptTaps)
 namespace
 {
 // One output stage on its own master data, buffers and fade, with a held amp
-// envelope at full sustain, the echo and looper recording; stop fades now and then.
+// envelope at full sustain, the echo and looper recording for a while; stop fades now and then.
 template <typename Stage, typename Lanes = simd::DefaultLanes> struct StageUnderTest
 {
     StageUnderTest(double rate, bool stereo)
@@ -295,10 +302,14 @@ template <typename Stage, typename Lanes = simd::DefaultLanes> struct StageUnder
         // Tempo and note length change now and then, so that the echo glides.
         constexpr long tempo_stretch = 15000;
         constexpr std::array<double, 4> tempos{120.0, 93.0, 151.0, 120.0};
-        constexpr std::array<float, 4> reflexions{11.0f, 8.0f, 3.0f, 14.0f};
+        // The shortest note length puts the echo less than a span behind its writes.
+        constexpr std::array<float, 4> reflexions{11.0f, 0.0f, 3.0f, 14.0f};
         const auto stretch = static_cast<std::size_t>(n / tempo_stretch) % tempos.size();
         runtime_info.bpm = tempos[stretch];
         synth_data->delay_reflexion.set_value(reflexions[stretch]);
+        // Recording fades out once, so that the echo also runs settled, unrecorded spans.
+        constexpr long recording_ends = 15000;
+        synth_data->record.set_value(n < recording_ends ? 1.0f : 0.0f);
         fill_channels(buffers, EngineBuffers::FILTER_MIX, 2, n, count,
                       [](int channel, long at)
                       {
