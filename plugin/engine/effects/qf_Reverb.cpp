@@ -1,7 +1,10 @@
 #include "effects/qf_Reverb.h"
 
+#include "common/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace velkora
 {
@@ -20,7 +23,10 @@ constexpr float INITIAL_WET = 0.33f;
 constexpr float INITIAL_WIDTH = 1.0f;
 constexpr float INITIAL_FEEDBACK = 0.84f;
 
-float guarded(float x) { return (x + DENORMAL_GUARD) - DENORMAL_GUARD; }
+float guarded(float x)
+{
+    return (x + DENORMAL_GUARD) - DENORMAL_GUARD;
+}
 
 // Runs step(line, k0, run) over the count positions from position on, split where the line wraps.
 template <typename Step> void over_line(std::vector<float>& line, int& position, int count, Step step)
@@ -60,7 +66,9 @@ void qf_Reverb::resize()
     sized_rate = sample_rate;
     const int spread = index == 0 ? 0 : STEREO_SPREAD;
     const auto scaled = [this, spread](int tuning)
-    { return static_cast<std::size_t>(std::max(1, static_cast<int>((tuning + spread) * sample_rate / TUNING_RATE))); };
+    {
+        return static_cast<std::size_t>(std::max(1, static_cast<int>((tuning + spread) * sample_rate / TUNING_RATE)));
+    };
     for (int comb = 0; comb < COMB_COUNT; ++comb)
         combs[static_cast<std::size_t>(comb)].assign(scaled(COMB_TUNINGS[static_cast<std::size_t>(comb)]), 0.0f);
     for (int all_pass = 0; all_pass < ALL_PASS_COUNT; ++all_pass)
@@ -103,14 +111,18 @@ template <typename Lanes> void qf_Reverb::process(const float* in, float* out, i
     {
         const int span = std::min(count - done, MAX_SPAN);
         const Controls at{controls.feedback + done, controls.wet1 + done, controls.wet2 + done, controls.dry + done};
-        process_span<Lanes>(in + done, out + done, span, at);
+#if VELKORA_SIMD_HAS_AVX2
+        if (!std::is_same_v<Lanes, simd::ScalarLanes> && simd::avx2_lanes())
+            process_span_wide(in + done, out + done, span, at);
+        else
+#endif
+            process_span<Lanes>(in + done, out + done, span, at);
         done += span;
     }
 }
 
 // A vector of four never crosses a line's end, so its entries are distinct.
-template <typename Lanes>
-void qf_Reverb::process_span(const float* in, float* out, int count, const Controls& controls)
+template <typename Lanes> void qf_Reverb::process_span(const float* in, float* out, int count, const Controls& controls)
 {
     using Floats = typename Lanes::Floats;
     constexpr int width = simd::WIDTH;
@@ -182,6 +194,104 @@ void qf_Reverb::process_span(const float* in, float* out, int count, const Contr
     for (; k < count; ++k)
         out[k] = a[k] * controls.wet2[k] + a[k] * controls.wet1[k] + x[k] * controls.dry[k];
 }
+
+#if VELKORA_SIMD_HAS_AVX2
+// process_span eight samples at a time where it can, then four, then one: the
+// same operations per sample in the same order.
+VELKORA_AVX2_TARGET void qf_Reverb::process_span_wide(const float* in, float* out, int count, const Controls& controls)
+{
+    using Narrow = simd::DefaultLanes;
+    using Floats = Narrow::Floats;
+    constexpr int wide = 2 * simd::WIDTH;
+    constexpr int narrow = simd::WIDTH;
+    float x[MAX_SPAN];
+    float input[MAX_SPAN];
+    float a[MAX_SPAN];
+    for (int k = 0; k < count; ++k)
+    {
+        x[k] = std::isfinite(in[k]) ? in[k] : 0.0f;
+        input[k] = x[k] * INPUT_GAIN;
+        a[k] = 0.0f;
+    }
+    const __m256 guard = _mm256_set1_ps(DENORMAL_GUARD);
+    const Floats narrow_guard = Narrow::broadcast(DENORMAL_GUARD);
+
+    for (std::size_t comb = 0; comb < combs.size(); ++comb)
+        over_line(combs[comb], comb_positions[comb], count,
+                  [&](float* line, int from, int run) VELKORA_AVX2_TARGET
+                  {
+                      const float* feedback = controls.feedback + from;
+                      const float* fed = input + from;
+                      float* sum = a + from;
+                      int k = 0;
+                      for (; k + wide <= run; k += wide)
+                      {
+                          const __m256 o = _mm256_loadu_ps(line + k);
+                          const __m256 fed_back = _mm256_add_ps(_mm256_mul_ps(o, _mm256_loadu_ps(feedback + k)),
+                                                                _mm256_loadu_ps(fed + k));
+                          _mm256_storeu_ps(line + k, _mm256_sub_ps(_mm256_add_ps(fed_back, guard), guard));
+                          _mm256_storeu_ps(sum + k, _mm256_add_ps(_mm256_loadu_ps(sum + k), o));
+                      }
+                      for (; k + narrow <= run; k += narrow)
+                      {
+                          const Floats o = Narrow::load(line + k);
+                          Narrow::store(line + k,
+                                        ((o * Narrow::load(feedback + k) + Narrow::load(fed + k)) + narrow_guard)
+                                            - narrow_guard);
+                          Narrow::store(sum + k, Narrow::load(sum + k) + o);
+                      }
+                      for (; k < run; ++k)
+                      {
+                          const float o = line[k];
+                          line[k] = guarded(o * feedback[k] + fed[k]);
+                          sum[k] += o;
+                      }
+                  });
+
+    const __m256 all_pass_feedback = _mm256_set1_ps(ALL_PASS_FEEDBACK);
+    const Floats narrow_all_pass_feedback = Narrow::broadcast(ALL_PASS_FEEDBACK);
+    for (std::size_t all_pass = 0; all_pass < all_passes.size(); ++all_pass)
+        over_line(all_passes[all_pass], all_pass_positions[all_pass], count,
+                  [&](float* line, int from, int run) VELKORA_AVX2_TARGET
+                  {
+                      float* signal = a + from;
+                      int k = 0;
+                      for (; k + wide <= run; k += wide)
+                      {
+                          const __m256 b = _mm256_loadu_ps(line + k);
+                          const __m256 s = _mm256_loadu_ps(signal + k);
+                          const __m256 fed_back = _mm256_add_ps(_mm256_mul_ps(b, all_pass_feedback), s);
+                          _mm256_storeu_ps(line + k, _mm256_sub_ps(_mm256_add_ps(fed_back, guard), guard));
+                          _mm256_storeu_ps(signal + k, _mm256_sub_ps(b, s));
+                      }
+                      for (; k + narrow <= run; k += narrow)
+                      {
+                          const Floats b = Narrow::load(line + k);
+                          const Floats s = Narrow::load(signal + k);
+                          Narrow::store(line + k, ((b * narrow_all_pass_feedback + s) + narrow_guard) - narrow_guard);
+                          Narrow::store(signal + k, b - s);
+                      }
+                      for (; k < run; ++k)
+                      {
+                          const float b = line[k];
+                          line[k] = guarded(b * ALL_PASS_FEEDBACK + signal[k]);
+                          signal[k] = b - signal[k];
+                      }
+                  });
+
+    int k = 0;
+    for (; k + wide <= count; k += wide)
+    {
+        const __m256 s = _mm256_loadu_ps(a + k);
+        const __m256 wet = _mm256_add_ps(_mm256_mul_ps(s, _mm256_loadu_ps(controls.wet2 + k)),
+                                         _mm256_mul_ps(s, _mm256_loadu_ps(controls.wet1 + k)));
+        _mm256_storeu_ps(out + k,
+                         _mm256_add_ps(wet, _mm256_mul_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(controls.dry + k))));
+    }
+    for (; k < count; ++k)
+        out[k] = a[k] * controls.wet2[k] + a[k] * controls.wet1[k] + x[k] * controls.dry[k];
+}
+#endif
 
 template void qf_Reverb::process<simd::ScalarLanes>(const float*, float*, int, const Controls&);
 #if VELKORA_SIMD_HAS_SSE2

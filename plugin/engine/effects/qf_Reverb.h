@@ -73,6 +73,8 @@ public:
 private:
     void resize();
     template <typename Lanes> void process_span(const float* in, float* out, int count, const Controls& controls);
+    // The same in 256-bit lanes, where simd::avx2_lanes() holds.
+    void process_span_wide(const float* in, float* out, int count, const Controls& controls);
 
     const int index;
     double sized_rate = 0.0;

@@ -87,6 +87,12 @@ float moving(long n, float low, float high, double period)
     return low + (high - low) * static_cast<float>(s);
 }
 
+// Turns the 256-bit lanes back on however a test ends.
+struct WideLanesRestored
+{
+    ~WideLanesRestored() { simd::allow_avx2_lanes(true); }
+};
+
 bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
 {
     return first_difference(a, b) < 0;
@@ -146,7 +152,14 @@ TEST(EffectSpans, ReverbSpansGiveTheBitsOfOneSampleAtATime)
 {
     expect_reverb_matches_reference<simd::ScalarLanes>("scalar");
 #if VELKORA_SIMD_HAS_SSE2
+    const WideLanesRestored restored;
+    simd::allow_avx2_lanes(false);
     expect_reverb_matches_reference<simd::Sse2Lanes>("SSE2");
+    if (simd::avx2_supported())
+    {
+        simd::allow_avx2_lanes(true);
+        expect_reverb_matches_reference<simd::Sse2Lanes>("AVX2");
+    }
 #endif
 }
 
@@ -161,11 +174,6 @@ enum class ChorusPaths
     given,
     wide,
     by_turns,
-};
-
-struct WideLanesRestored
-{
-    ~WideLanesRestored() { simd::allow_avx2_lanes(true); }
 };
 
 template <typename Lanes> void expect_chorus_matches_reference(const char* lanes_name, ChorusPaths paths)
