@@ -42,6 +42,74 @@ template <typename Step> void over_line(std::vector<float>& line, int& position,
             position = 0;
     }
 }
+
+// A comb's steps over a run of its line from position k on, four at a time,
+// then one by one.
+template <typename Lanes>
+void comb_steps(float* line, const float* feedback, const float* fed, float* sum, int k, int run)
+{
+    using Floats = typename Lanes::Floats;
+    const Floats guard = Lanes::broadcast(DENORMAL_GUARD);
+    for (; k + simd::WIDTH <= run; k += simd::WIDTH)
+    {
+        const Floats o = Lanes::load(line + k);
+        Lanes::store(line + k, ((o * Lanes::load(feedback + k) + Lanes::load(fed + k)) + guard) - guard);
+        Lanes::store(sum + k, Lanes::load(sum + k) + o);
+    }
+    for (; k < run; ++k)
+    {
+        const float o = line[k];
+        line[k] = guarded(o * feedback[k] + fed[k]);
+        sum[k] += o;
+    }
+}
+
+// The same for an all-pass.
+template <typename Lanes> void all_pass_steps(float* line, float* signal, int k, int run)
+{
+    using Floats = typename Lanes::Floats;
+    const Floats guard = Lanes::broadcast(DENORMAL_GUARD);
+    const Floats all_pass_feedback = Lanes::broadcast(ALL_PASS_FEEDBACK);
+    for (; k + simd::WIDTH <= run; k += simd::WIDTH)
+    {
+        const Floats b = Lanes::load(line + k);
+        const Floats s = Lanes::load(signal + k);
+        Lanes::store(line + k, ((b * all_pass_feedback + s) + guard) - guard);
+        Lanes::store(signal + k, b - s);
+    }
+    for (; k < run; ++k)
+    {
+        const float b = line[k];
+        line[k] = guarded(b * ALL_PASS_FEEDBACK + signal[k]);
+        signal[k] = b - signal[k];
+    }
+}
+
+// The wet and dry mix from position k on.
+template <typename Lanes>
+void mix_steps(const float* a, const float* x, const qf_Reverb::Controls& controls, float* out, int k, int count)
+{
+    for (; k + simd::WIDTH <= count; k += simd::WIDTH)
+    {
+        const auto s = Lanes::load(a + k);
+        Lanes::store(out + k, s * Lanes::load(controls.wet2 + k) + s * Lanes::load(controls.wet1 + k)
+                                  + Lanes::load(x + k) * Lanes::load(controls.dry + k));
+    }
+    for (; k < count; ++k)
+        out[k] = a[k] * controls.wet2[k] + a[k] * controls.wet1[k] + x[k] * controls.dry[k];
+}
+
+// The span's input, cleaned and scaled; the combs' sum starts at zero.
+void prepare_span(const float* in, float* x, float* input, float* a, int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        // Combs and all-passes would keep a non-finite input for good.
+        x[k] = std::isfinite(in[k]) ? in[k] : 0.0f;
+        input[k] = x[k] * INPUT_GAIN;
+        a[k] = 0.0f;
+    }
+}
 }  // namespace
 
 qf_Reverb::qf_Reverb(RuntimeNotifyer* runtime_notifyer, int channel_index)
@@ -124,75 +192,24 @@ template <typename Lanes> void qf_Reverb::process(const float* in, float* out, i
 // A vector of four never crosses a line's end, so its entries are distinct.
 template <typename Lanes> void qf_Reverb::process_span(const float* in, float* out, int count, const Controls& controls)
 {
-    using Floats = typename Lanes::Floats;
-    constexpr int width = simd::WIDTH;
     float x[MAX_SPAN];
     float input[MAX_SPAN];
     float a[MAX_SPAN];
-    for (int k = 0; k < count; ++k)
-    {
-        // Combs and all-passes would keep a non-finite input for good.
-        x[k] = std::isfinite(in[k]) ? in[k] : 0.0f;
-        input[k] = x[k] * INPUT_GAIN;
-        a[k] = 0.0f;
-    }
-    const Floats guard = Lanes::broadcast(DENORMAL_GUARD);
-
+    prepare_span(in, x, input, a, count);
     // The combs' outputs summed in comb order, as one sample at a time does.
     for (std::size_t comb = 0; comb < combs.size(); ++comb)
         over_line(combs[comb], comb_positions[comb], count,
                   [&](float* line, int from, int run)
                   {
-                      const float* feedback = controls.feedback + from;
-                      const float* fed = input + from;
-                      float* sum = a + from;
-                      int k = 0;
-                      for (; k + width <= run; k += width)
-                      {
-                          const Floats o = Lanes::load(line + k);
-                          Lanes::store(line + k,
-                                       ((o * Lanes::load(feedback + k) + Lanes::load(fed + k)) + guard) - guard);
-                          Lanes::store(sum + k, Lanes::load(sum + k) + o);
-                      }
-                      for (; k < run; ++k)
-                      {
-                          const float o = line[k];
-                          line[k] = guarded(o * feedback[k] + fed[k]);
-                          sum[k] += o;
-                      }
+                      comb_steps<Lanes>(line, controls.feedback + from, input + from, a + from, 0, run);
                   });
-
-    const Floats all_pass_feedback = Lanes::broadcast(ALL_PASS_FEEDBACK);
     for (std::size_t all_pass = 0; all_pass < all_passes.size(); ++all_pass)
         over_line(all_passes[all_pass], all_pass_positions[all_pass], count,
                   [&](float* line, int from, int run)
                   {
-                      float* signal = a + from;
-                      int k = 0;
-                      for (; k + width <= run; k += width)
-                      {
-                          const Floats b = Lanes::load(line + k);
-                          const Floats s = Lanes::load(signal + k);
-                          Lanes::store(line + k, ((b * all_pass_feedback + s) + guard) - guard);
-                          Lanes::store(signal + k, b - s);
-                      }
-                      for (; k < run; ++k)
-                      {
-                          const float b = line[k];
-                          line[k] = guarded(b * ALL_PASS_FEEDBACK + signal[k]);
-                          signal[k] = b - signal[k];
-                      }
+                      all_pass_steps<Lanes>(line, a + from, 0, run);
                   });
-
-    int k = 0;
-    for (; k + width <= count; k += width)
-    {
-        const Floats s = Lanes::load(a + k);
-        Lanes::store(out + k, s * Lanes::load(controls.wet2 + k) + s * Lanes::load(controls.wet1 + k)
-                                  + Lanes::load(x + k) * Lanes::load(controls.dry + k));
-    }
-    for (; k < count; ++k)
-        out[k] = a[k] * controls.wet2[k] + a[k] * controls.wet1[k] + x[k] * controls.dry[k];
+    mix_steps<Lanes>(a, x, controls, out, 0, count);
 }
 
 #if VELKORA_SIMD_HAS_AVX2
@@ -201,20 +218,12 @@ template <typename Lanes> void qf_Reverb::process_span(const float* in, float* o
 VELKORA_AVX2_TARGET void qf_Reverb::process_span_wide(const float* in, float* out, int count, const Controls& controls)
 {
     using Narrow = simd::DefaultLanes;
-    using Floats = Narrow::Floats;
     constexpr int wide = 2 * simd::WIDTH;
-    constexpr int narrow = simd::WIDTH;
     float x[MAX_SPAN];
     float input[MAX_SPAN];
     float a[MAX_SPAN];
-    for (int k = 0; k < count; ++k)
-    {
-        x[k] = std::isfinite(in[k]) ? in[k] : 0.0f;
-        input[k] = x[k] * INPUT_GAIN;
-        a[k] = 0.0f;
-    }
+    prepare_span(in, x, input, a, count);
     const __m256 guard = _mm256_set1_ps(DENORMAL_GUARD);
-    const Floats narrow_guard = Narrow::broadcast(DENORMAL_GUARD);
 
     for (std::size_t comb = 0; comb < combs.size(); ++comb)
         over_line(combs[comb], comb_positions[comb], count,
@@ -232,24 +241,10 @@ VELKORA_AVX2_TARGET void qf_Reverb::process_span_wide(const float* in, float* ou
                           _mm256_storeu_ps(line + k, _mm256_sub_ps(_mm256_add_ps(fed_back, guard), guard));
                           _mm256_storeu_ps(sum + k, _mm256_add_ps(_mm256_loadu_ps(sum + k), o));
                       }
-                      for (; k + narrow <= run; k += narrow)
-                      {
-                          const Floats o = Narrow::load(line + k);
-                          Narrow::store(line + k,
-                                        ((o * Narrow::load(feedback + k) + Narrow::load(fed + k)) + narrow_guard)
-                                            - narrow_guard);
-                          Narrow::store(sum + k, Narrow::load(sum + k) + o);
-                      }
-                      for (; k < run; ++k)
-                      {
-                          const float o = line[k];
-                          line[k] = guarded(o * feedback[k] + fed[k]);
-                          sum[k] += o;
-                      }
+                      comb_steps<Narrow>(line, feedback, fed, sum, k, run);
                   });
 
     const __m256 all_pass_feedback = _mm256_set1_ps(ALL_PASS_FEEDBACK);
-    const Floats narrow_all_pass_feedback = Narrow::broadcast(ALL_PASS_FEEDBACK);
     for (std::size_t all_pass = 0; all_pass < all_passes.size(); ++all_pass)
         over_line(all_passes[all_pass], all_pass_positions[all_pass], count,
                   [&](float* line, int from, int run) VELKORA_AVX2_TARGET
@@ -264,19 +259,7 @@ VELKORA_AVX2_TARGET void qf_Reverb::process_span_wide(const float* in, float* ou
                           _mm256_storeu_ps(line + k, _mm256_sub_ps(_mm256_add_ps(fed_back, guard), guard));
                           _mm256_storeu_ps(signal + k, _mm256_sub_ps(b, s));
                       }
-                      for (; k + narrow <= run; k += narrow)
-                      {
-                          const Floats b = Narrow::load(line + k);
-                          const Floats s = Narrow::load(signal + k);
-                          Narrow::store(line + k, ((b * narrow_all_pass_feedback + s) + narrow_guard) - narrow_guard);
-                          Narrow::store(signal + k, b - s);
-                      }
-                      for (; k < run; ++k)
-                      {
-                          const float b = line[k];
-                          line[k] = guarded(b * ALL_PASS_FEEDBACK + signal[k]);
-                          signal[k] = b - signal[k];
-                      }
+                      all_pass_steps<Narrow>(line, signal, k, run);
                   });
 
     int k = 0;
@@ -288,8 +271,7 @@ VELKORA_AVX2_TARGET void qf_Reverb::process_span_wide(const float* in, float* ou
         _mm256_storeu_ps(out + k,
                          _mm256_add_ps(wet, _mm256_mul_ps(_mm256_loadu_ps(x + k), _mm256_loadu_ps(controls.dry + k))));
     }
-    for (; k < count; ++k)
-        out[k] = a[k] * controls.wet2[k] + a[k] * controls.wet1[k] + x[k] * controls.dry[k];
+    mix_steps<Narrow>(a, x, controls, out, k, count);
 }
 #endif
 
