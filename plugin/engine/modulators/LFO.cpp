@@ -6,6 +6,7 @@
 #include "common/RuntimeInfo.h"
 #include "common/SimdLanes.h"
 #include "common/SoftShaping.h"
+#include "common/WideLanes.h"
 
 #include "data/LFOData.h"
 #include "data/LookupTables.h"
@@ -24,9 +25,9 @@ constexpr double TABLE_STEPS = LOOKUP_TABLE_STEPS_PER_UNIT;
 constexpr int LAST_TABLE_INDEX = LOOKUP_TABLE_SIZE - 1;
 
 // Bars per cycle for each speed step, slowest first.
-constexpr std::array<double, 17> BARS_PER_SPEED{
-    16.0, 12.0, 8.0, 4.0, 3.0, 2.0, 1.0, 3.0 / 4.0, 1.0 / 2.0, 1.0 / 3.0, 1.0 / 4.0, 1.0 / 8.0, 1.0 / 12.0,
-    1.0 / 16.0, 1.0 / 24.0, 1.0 / 32.0, 1.0 / 64.0};
+constexpr std::array<double, 17> BARS_PER_SPEED{16.0,       12.0,       8.0,        4.0,        3.0,       2.0,
+                                                1.0,        3.0 / 4.0,  1.0 / 2.0,  1.0 / 3.0,  1.0 / 4.0, 1.0 / 8.0,
+                                                1.0 / 12.0, 1.0 / 16.0, 1.0 / 24.0, 1.0 / 32.0, 1.0 / 64.0};
 constexpr double FALLBACK_BARS = 1.0;
 constexpr double SECONDS_PER_MINUTE = 60.0;
 constexpr double BARS_PER_BEAT = 0.25;
@@ -47,8 +48,8 @@ __m128d floor_pair(__m128d x)
     const __m128d integral_from = _mm_set1_pd(0x1p52);
     const __m128d sign_bit = _mm_set1_pd(-0.0);
     const __m128d magnitude = _mm_andnot_pd(sign_bit, x);
-    const __m128d rounded =
-        _mm_or_pd(_mm_sub_pd(_mm_add_pd(magnitude, integral_from), integral_from), _mm_and_pd(sign_bit, x));
+    const __m128d rounded = _mm_or_pd(_mm_sub_pd(_mm_add_pd(magnitude, integral_from), integral_from),
+                                      _mm_and_pd(sign_bit, x));
     const __m128d floored = _mm_sub_pd(rounded, _mm_and_pd(_mm_cmpgt_pd(rounded, x), _mm_set1_pd(1.0)));
     const __m128d integral = _mm_cmpge_pd(magnitude, integral_from);
     return _mm_or_pd(_mm_and_pd(integral, x), _mm_andnot_pd(integral, floored));
@@ -62,8 +63,7 @@ constexpr int INDEX_CHUNK = 64;
 // first + n, n < count (a multiple of four): the wrapped turn of the clock and
 // the phase offset, as static_cast<int> truncates it. Each four positions
 // count on by one from the first in doubles, exact below 2^53.
-void table_indices(std::int64_t first, double cycles_per_sample, const double* phases, std::int32_t* indices,
-                   int count)
+void table_indices(std::int64_t first, double cycles_per_sample, const double* phases, std::int32_t* indices, int count)
 {
 #if VELKORA_SIMD_HAS_SSE2
     const __m128d step = _mm_set1_pd(cycles_per_sample);
@@ -73,8 +73,8 @@ void table_indices(std::int64_t first, double cycles_per_sample, const double* p
         const __m128d cycles = _mm_mul_pd(_mm_setr_pd(at, at + 1.0), step);
         __m128d turn = _mm_add_pd(_mm_sub_pd(cycles, floor_pair(cycles)), _mm_load_pd(phases + n));
         turn = _mm_sub_pd(turn, floor_pair(turn));
-        const __m128i index =
-            _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(turn, _mm_set1_pd(TWO_PI)), _mm_set1_pd(TABLE_STEPS)));
+        const __m128i index = _mm_cvttpd_epi32(
+            _mm_mul_pd(_mm_mul_pd(turn, _mm_set1_pd(TWO_PI)), _mm_set1_pd(TABLE_STEPS)));
         indices[n] = _mm_cvtsi128_si32(index);
         indices[n + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, _MM_SHUFFLE(1, 1, 1, 1)));
     }
@@ -128,6 +128,25 @@ typename Lanes::Floats square_blend(typename Lanes::Floats y, typename Lanes::Fl
     v = select(v < -one, -one, select(one < v, one, v));
     return (v + one) * Lanes::broadcast(BIPOLAR_TO_UNIT);
 }
+
+#if VELKORA_SIMD_HAS_AVX2
+// square_blend over eight samples: the same operations lane by lane.
+VELKORA_AVX2_TARGET void square_blend_eight(const float* sines, const float* waves, float steepness, float* out)
+{
+    using namespace wide;
+    const __m256 y = _mm256_load_ps(sines);
+    const __m256 wave = _mm256_load_ps(waves);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = c(1.0f);
+    const __m256 scaled = mul(y, c(steepness));
+    const __m256 arctangent = bits(both(equal(wave, zero), equal(scaled, scaled))) == ALL_LANE_BITS
+                                  ? mul(mul(_mm256_and_ps(c(-0.0f), scaled), c(SQUARE_SCALE)), wave)
+                                  : mul(mul(atan(scaled), c(SQUARE_SCALE)), wave);
+    __m256 v = add(arctangent, mul(sub(one, wave), y));
+    v = select(less(v, negated(one)), negated(one), select(less(one, v), one, v));
+    _mm256_storeu_ps(out, mul(add(v, one), c(BIPOLAR_TO_UNIT)));
+}
+#endif
 
 // Keeps NaN (which fails both comparisons) out of the table index.
 float unit(float value)
@@ -209,9 +228,13 @@ void LFO::render(float* out, int start, int first, int count)
     const int last_phase = data.phase_smoothed.get_buffer_size() - 1;
     const std::int64_t position = runtime_info.arp_clock + start;
     const auto wave_at = [&](int i) VELKORA_LANES_LAMBDA
-    { return last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]); };
+    {
+        return last < 0 ? unit(data.wave.get_value()) : unit(wave_values[std::min(i, last)]);
+    };
     const auto phase_at = [&](int i) VELKORA_LANES_LAMBDA
-    { return last_phase < 0 ? unit(data.phase.get_value()) : unit(phase_values[std::min(i, last_phase)]); };
+    {
+        return last_phase < 0 ? unit(data.phase.get_value()) : unit(phase_values[std::min(i, last_phase)]);
+    };
     const auto table_value = [&](int i)
     {
         // Phase offset and clock position wrapped together into one turn, so
@@ -240,7 +263,22 @@ void LFO::render(float* out, int start, int first, int count)
         else
 #endif
             table_indices(position + i, cycles_per_sample, phases, indices, chunk);
-        for (int k = 0; k < chunk; k += simd::WIDTH, i += simd::WIDTH)
+        int k = 0;
+#if VELKORA_SIMD_HAS_AVX2
+        if (simd::avx2_lanes())
+            for (constexpr int eight = 2 * simd::WIDTH; k + eight <= chunk; k += eight, i += eight)
+            {
+                alignas(32) float sines[eight];
+                alignas(32) float waves[eight];
+                for (int j = 0; j < eight; ++j)
+                {
+                    sines[j] = sine_table[std::clamp(indices[k + j], 0, LAST_TABLE_INDEX)];
+                    waves[j] = wave_at(i + j);
+                }
+                square_blend_eight(sines, waves, steepness, out + (i - first));
+            }
+#endif
+        for (; k < chunk; k += simd::WIDTH, i += simd::WIDTH)
         {
             alignas(16) float sines[simd::WIDTH];
             alignas(16) float waves[simd::WIDTH];
