@@ -282,7 +282,10 @@ bool qf_Delay::mix_reverb(const OutputControls& controls, int i, bool stereo, fl
     {
         left[i] = soft::softsum(((1.0f - sl) * left[i] + sl * reverb_left) * m, (1.0f - m) * dry_left[i]);
         right[i] = soft::softsum(((1.0f - sr) * right[i] + sr * reverb_right) * m, (1.0f - m) * dry_right[i]);
-        return gate_silence(left[i]) & gate_silence(right[i]);
+        // Both sides are gated, whatever the first one answers.
+        const bool left_silent = gate_silence(left[i]);
+        const bool right_silent = gate_silence(right[i]);
+        return left_silent && right_silent;
     }
     // The effect mix scales the reverb too, so that a mix of 0 is the dry signal.
     left[i] = soft::softsum(m * (left[i] + reverb_left), (1.0f - m) * dry_left[i]);
