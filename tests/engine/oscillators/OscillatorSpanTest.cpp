@@ -7,8 +7,8 @@
 #include "ReferenceMasterOSC.h"
 #include "ReferenceSecondOSC.h"
 
-#include "common/VectorSine.h"
 #include "oscillators/BlitSines.h"
+#include "common/VectorSine.h"
 
 #include "BitComparison.h"
 
@@ -51,7 +51,8 @@ struct Pair
         }
     }
 
-    template <typename Action> void both(Action action)
+    template <typename Action>
+    void both(Action action)
     {
         action(now);
         action(before);
@@ -61,19 +62,11 @@ struct Pair
     void render(double ms)
     {
         const int count = samples(ms);
-        both(
-            [count](auto& rig)
-            {
-                rig.render(count);
-            });
+        both([count](auto& rig) { rig.render(count); });
     }
     void play(float note, int sample = 0)
     {
-        both(
-            [=](auto& rig)
-            {
-                rig.play(note, sample);
-            });
+        both([=](auto& rig) { rig.play(note, sample); });
     }
     // A note in the middle of a stretch, as the voice splits the block at it.
     void play_after(double ms, float note)
@@ -83,11 +76,7 @@ struct Pair
     }
     void reset_phase()
     {
-        both(
-            [](auto& rig)
-            {
-                rig.reset_phase();
-            });
+        both([](auto& rig) { rig.reset_phase(); });
     }
     struct SynthDataView
     {
@@ -137,11 +126,7 @@ float triangle(long position, long period)
 
 void set_everywhere(Pair& pair, const std::function<void(VelkoraSynthData&)>& set)
 {
-    pair.both(
-        [&](auto& rig)
-        {
-            set(*rig.synth_data);
-        });
+    pair.both([&](auto& rig) { set(*rig.synth_data); });
 }
 
 std::vector<Scene> scenes()
@@ -150,19 +135,15 @@ std::vector<Scene> scenes()
         {"waves and blends without FM",
          [](Pair& pair)
          {
-             set_everywhere(pair,
-                            [](VelkoraSynthData& data)
-                            {
-                                data.get_osc(1).octave.set_value(7.0f);
-                                data.get_osc(2).octave.set_value(-12.0f);
-                            });
-             pair.shape(
-                 [](Pair::SynthDataView view, long position, int n)
-                 {
-                     for (int index = 0; index < 3; ++index)
-                         *view.value(view.data.get_osc(index).wave_smoothed,
-                                     n) = 3.0f * triangle(position + 333 * index, 4001);
-                 });
+             set_everywhere(pair, [](VelkoraSynthData& data) {
+                 data.get_osc(1).octave.set_value(7.0f);
+                 data.get_osc(2).octave.set_value(-12.0f);
+             });
+             pair.shape([](Pair::SynthDataView view, long position, int n) {
+                 for (int index = 0; index < 3; ++index)
+                     *view.value(view.data.get_osc(index).wave_smoothed, n) =
+                         3.0f * triangle(position + 333 * index, 4001);
+             });
              pair.play(40.0f);
              pair.render(60.0);
              pair.play_after(17.3, 76.0f);
@@ -173,28 +154,23 @@ std::vector<Scene> scenes()
         {"FM with sync, swing and a moving multiplier",
          [](Pair& pair)
          {
-             set_everywhere(pair,
-                            [](VelkoraSynthData& data)
-                            {
-                                data.get_fm().sync.set_value(1.0f);
-                                data.get_osc(1).octave.set_value(5.0f);
-                                data.get_osc(2).octave.set_value(12.0f);
-                            });
-             pair.shape(
-                 [](Pair::SynthDataView view, long position, int n)
+             set_everywhere(pair, [](VelkoraSynthData& data) {
+                 data.get_fm().sync.set_value(1.0f);
+                 data.get_osc(1).octave.set_value(5.0f);
+                 data.get_osc(2).octave.set_value(12.0f);
+             });
+             pair.shape([](Pair::SynthDataView view, long position, int n) {
+                 FMData& fm = view.data.get_fm();
+                 *view.value(fm.fm_multi_smoothed, n) = triangle(position, 7000);
+                 *view.value(fm.fm_swing_smoothed, n) = position < 3000 ? 0.5f : (position < 6000 ? 0.0f : 0.2f);
+                 *view.value(fm.fm_phase_smoothed, n) = triangle(position, 2500);
+                 for (int index = 0; index < 3; ++index)
                  {
-                     FMData& fm = view.data.get_fm();
-                     *view.value(fm.fm_multi_smoothed, n) = triangle(position, 7000);
-                     *view.value(fm.fm_swing_smoothed, n) = position < 3000 ? 0.5f : (position < 6000 ? 0.0f : 0.2f);
-                     *view.value(fm.fm_phase_smoothed, n) = triangle(position, 2500);
-                     for (int index = 0; index < 3; ++index)
-                     {
-                         *view.value(view.data.get_osc(index).fm_power_smoothed,
-                                     n) = index == 2 && position % 900 < 300 ? 0.0f
-                                                                             : 0.3f + 0.2f * static_cast<float>(index);
-                         *view.value(view.data.get_osc(index).wave_smoothed, n) = 0.5f * static_cast<float>(index + 1);
-                     }
-                 });
+                     *view.value(view.data.get_osc(index).fm_power_smoothed, n) =
+                         index == 2 && position % 900 < 300 ? 0.0f : 0.3f + 0.2f * static_cast<float>(index);
+                     *view.value(view.data.get_osc(index).wave_smoothed, n) = 0.5f * static_cast<float>(index + 1);
+                 }
+             });
              pair.play(57.0f);
              pair.render(120.0);
              pair.play_after(31.0, 45.0f);
@@ -203,44 +179,37 @@ std::vector<Scene> scenes()
         {"FM without sync, hard-synced seconds",
          [](Pair& pair)
          {
-             set_everywhere(pair,
-                            [](VelkoraSynthData& data)
-                            {
-                                data.get_fm().sync.set_value(0.0f);
-                                data.get_fm().fm_multi.set_value(0.8f);
-                                data.get_fm().fm_phase.set_value(0.3f);
-                                data.get_fm().fm_swing.set_value(0.1f);
-                                for (int index = 0; index < 3; ++index)
-                                {
-                                    data.get_osc(index).fm_power.set_value(0.6f);
-                                    data.get_osc(index).wave.set_value(1.7f);
-                                    data.get_osc(index).sync.set_value(1.0f);
-                                }
-                                data.get_osc(1).octave.set_value(7.0f);
-                                data.get_osc(2).octave.set_value(-5.0f);
-                            });
+             set_everywhere(pair, [](VelkoraSynthData& data) {
+                 data.get_fm().sync.set_value(0.0f);
+                 data.get_fm().fm_multi.set_value(0.8f);
+                 data.get_fm().fm_phase.set_value(0.3f);
+                 data.get_fm().fm_swing.set_value(0.1f);
+                 for (int index = 0; index < 3; ++index)
+                 {
+                     data.get_osc(index).fm_power.set_value(0.6f);
+                     data.get_osc(index).wave.set_value(1.7f);
+                     data.get_osc(index).sync.set_value(1.0f);
+                 }
+                 data.get_osc(1).octave.set_value(7.0f);
+                 data.get_osc(2).octave.set_value(-5.0f);
+             });
              pair.play(50.0f);
              pair.render(150.0);
          }},
         {"glides with notes mid-block and unison alignment",
          [](Pair& pair)
          {
-             set_everywhere(pair,
-                            [](VelkoraSynthData& data)
-                            {
-                                data.glide.set_value(0.08f);
-                                data.get_osc(1).sync.set_value(0.0f);
-                                data.get_osc(2).sync.set_value(0.0f);
-                            });
-             pair.shape(
-                 [](Pair::SynthDataView view, long position, int n)
-                 {
-                     *view.value(view.data.get_osc(1).octave_smoothed, n) = position < 9000 ? 24.0f : 0.0f;
-                     *view.value(view.data.get_osc(2).octave_smoothed, n) = position < 4000 ? -3.0f : -24.0f;
-                     for (int index = 0; index < 3; ++index)
-                         *view.value(view.data.get_osc(index).wave_smoothed, n) = 1.0f
-                                                                                  + 0.4f * static_cast<float>(index);
-                 });
+             set_everywhere(pair, [](VelkoraSynthData& data) {
+                 data.glide.set_value(0.08f);
+                 data.get_osc(1).sync.set_value(0.0f);
+                 data.get_osc(2).sync.set_value(0.0f);
+             });
+             pair.shape([](Pair::SynthDataView view, long position, int n) {
+                 *view.value(view.data.get_osc(1).octave_smoothed, n) = position < 9000 ? 24.0f : 0.0f;
+                 *view.value(view.data.get_osc(2).octave_smoothed, n) = position < 4000 ? -3.0f : -24.0f;
+                 for (int index = 0; index < 3; ++index)
+                     *view.value(view.data.get_osc(index).wave_smoothed, n) = 1.0f + 0.4f * static_cast<float>(index);
+             });
              pair.play(48.0f);
              pair.render(13.7);
              pair.play(72.0f, 3);
@@ -253,49 +222,38 @@ std::vector<Scene> scenes()
         {"octave and shift moved by the LFO buffers",
          [](Pair& pair)
          {
-             set_everywhere(pair,
-                            [](VelkoraSynthData& data)
-                            {
-                                for (int index = 0; index < 3; ++index)
-                                    data.get_osc(index).is_lfo_mod.set_value(1.0f);
-                                data.get_osc(1).sync.set_value(1.0f);
-                                data.get_osc(2).sync.set_value(0.0f);
-                            });
-             pair.both(
-                 [](auto& rig)
+             set_everywhere(pair, [](VelkoraSynthData& data) {
+                 for (int index = 0; index < 3; ++index)
+                     data.get_osc(index).is_lfo_mod.set_value(1.0f);
+                 data.get_osc(1).sync.set_value(1.0f);
+                 data.get_osc(2).sync.set_value(0.0f);
+             });
+             pair.both([](auto& rig) { rig.lfo_depths = {0.7f, 0.5f, -0.6f}; });
+             pair.shape([](Pair::SynthDataView view, long position, int n) {
+                 for (int index = 0; index < 3; ++index)
                  {
-                     rig.lfo_depths = {0.7f, 0.5f, -0.6f};
-                 });
-             pair.shape(
-                 [](Pair::SynthDataView view, long position, int n)
-                 {
-                     for (int index = 0; index < 3; ++index)
-                     {
-                         *view.lfo(index, n) = 2.0f * triangle(position + 1000 * index, 3100) - 1.0f;
-                         *view.value(view.data.get_osc(index).wave_smoothed, n) = 0.9f
-                                                                                  + 0.5f * static_cast<float>(index);
-                         *view.value(view.data.get_osc(index).fm_power_smoothed, n) = 0.4f;
-                     }
-                 });
+                     *view.lfo(index, n) = 2.0f * triangle(position + 1000 * index, 3100) - 1.0f;
+                     *view.value(view.data.get_osc(index).wave_smoothed, n) = 0.9f + 0.5f * static_cast<float>(index);
+                     *view.value(view.data.get_osc(index).fm_power_smoothed, n) = 0.4f;
+                 }
+             });
              pair.play(62.0f);
              pair.render(160.0);
          }},
         {"phase resets and their crossfades",
          [](Pair& pair)
          {
-             set_everywhere(pair,
-                            [](VelkoraSynthData& data)
-                            {
-                                data.get_fm().fm_multi.set_value(0.4f);
-                                data.get_fm().fm_swing.set_value(0.5f);
-                                data.get_fm().fm_phase.set_value(0.5f);
-                                data.get_osc(1).octave.set_value(7.0f);
-                                for (int index = 0; index < 3; ++index)
-                                {
-                                    data.get_osc(index).fm_power.set_value(0.7f);
-                                    data.get_osc(index).wave.set_value(2.0f);
-                                }
-                            });
+             set_everywhere(pair, [](VelkoraSynthData& data) {
+                 data.get_fm().fm_multi.set_value(0.4f);
+                 data.get_fm().fm_swing.set_value(0.5f);
+                 data.get_fm().fm_phase.set_value(0.5f);
+                 data.get_osc(1).octave.set_value(7.0f);
+                 for (int index = 0; index < 3; ++index)
+                 {
+                     data.get_osc(index).fm_power.set_value(0.7f);
+                     data.get_osc(index).wave.set_value(2.0f);
+                 }
+             });
              pair.play(57.0f);
              for (int reset = 0; reset < 6; ++reset)
              {
@@ -308,42 +266,32 @@ std::vector<Scene> scenes()
         {"noise, extreme pitches and the 5 Hz floor",
          [](Pair& pair)
          {
-             set_everywhere(pair,
-                            [](VelkoraSynthData& data)
-                            {
-                                data.octave_offset.set_value(2.0f);
-                                data.get_osc(1).octave.set_value(36.0f);
-                                data.get_osc(2).octave.set_value(-36.0f);
-                            });
-             pair.shape(
-                 [](Pair::SynthDataView view, long position, int n)
-                 {
-                     for (int index = 0; index < 3; ++index)
-                         *view.value(view.data.get_osc(index).wave_smoothed,
-                                     n) = position % 2000 < 1000 ? 3.0f : 2.0f + triangle(position, 1000);
-                 });
+             set_everywhere(pair, [](VelkoraSynthData& data) {
+                 data.octave_offset.set_value(2.0f);
+                 data.get_osc(1).octave.set_value(36.0f);
+                 data.get_osc(2).octave.set_value(-36.0f);
+             });
+             pair.shape([](Pair::SynthDataView view, long position, int n) {
+                 for (int index = 0; index < 3; ++index)
+                     *view.value(view.data.get_osc(index).wave_smoothed, n) =
+                         position % 2000 < 1000 ? 3.0f : 2.0f + triangle(position, 1000);
+             });
              pair.play(120.0f);
              pair.render(40.0);
-             set_everywhere(pair,
-                            [](VelkoraSynthData& data)
-                            {
-                                data.octave_offset.set_value(-2.0f);
-                            });
+             set_everywhere(pair, [](VelkoraSynthData& data) { data.octave_offset.set_value(-2.0f); });
              pair.play(1.0f);
              pair.render(60.0);
          }},
         {"non-finite controls",
          [](Pair& pair)
          {
-             pair.shape(
-                 [](Pair::SynthDataView view, long position, int n)
-                 {
-                     const bool broken = position % 1500 < 40;
-                     *view.value(view.data.get_fm().master_shift_smoothed, n) = broken ? NaN : 0.2f;
-                     *view.value(view.data.get_osc(1).octave_smoothed, n) = broken ? INF : 7.0f;
-                     *view.value(view.data.get_osc(2).wave_smoothed, n) = broken ? NaN : 1.5f;
-                     *view.value(view.data.get_osc(0).fm_power_smoothed, n) = 0.5f;
-                 });
+             pair.shape([](Pair::SynthDataView view, long position, int n) {
+                 const bool broken = position % 1500 < 40;
+                 *view.value(view.data.get_fm().master_shift_smoothed, n) = broken ? NaN : 0.2f;
+                 *view.value(view.data.get_osc(1).octave_smoothed, n) = broken ? INF : 7.0f;
+                 *view.value(view.data.get_osc(2).wave_smoothed, n) = broken ? NaN : 1.5f;
+                 *view.value(view.data.get_osc(0).fm_power_smoothed, n) = 0.5f;
+             });
              pair.play(60.0f);
              pair.render(80.0);
          }},
@@ -371,8 +319,8 @@ void run_everywhere(BlitWaveform::Path path)
                 for (int index = 1; index < OscillatorRig::OSCILLATORS; ++index)
                     pair.now.second(index).set_waveform_path(path);
                 scene.run(pair);
-                const std::string where = scene.name + " at " + std::to_string(static_cast<int>(rate))
-                                          + " Hz, blocks of " + std::to_string(block);
+                const std::string where =
+                    scene.name + " at " + std::to_string(static_cast<int>(rate)) + " Hz, blocks of " + std::to_string(block);
                 ASSERT_GT(pair.now.output(0).size(), 0u) << where;
                 for (int index = 0; index < OscillatorRig::OSCILLATORS; ++index)
                     expect_same_bits(pair.now.output(index), pair.before.output(index),
@@ -444,14 +392,8 @@ TEST(OscillatorSpans, SpanSinesGiveTheVectorSinesBits)
     simd::allow_avx2_lanes(true);
 }
 
-TEST(OscillatorSpans, VectorQuotientsGiveTheFrozenOscillatorsBits)
-{
-    run_everywhere(BlitWaveform::Path::VECTOR);
-}
+TEST(OscillatorSpans, VectorQuotientsGiveTheFrozenOscillatorsBits) { run_everywhere(BlitWaveform::Path::VECTOR); }
 
-TEST(OscillatorSpans, ScalarQuotientsGiveTheFrozenOscillatorsBits)
-{
-    run_everywhere(BlitWaveform::Path::SCALAR);
-}
+TEST(OscillatorSpans, ScalarQuotientsGiveTheFrozenOscillatorsBits) { run_everywhere(BlitWaveform::Path::SCALAR); }
 }  // namespace
 }  // namespace velkora::test
