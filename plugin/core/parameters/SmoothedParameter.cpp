@@ -5,8 +5,13 @@
 #include "parameters/SmoothManager.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velkora
 {
@@ -18,6 +23,8 @@ constexpr float SWITCH_CEILING = 1.0f;
 // Marks a switch ramp that follows its input sample by sample, so that the next
 // block of the other mode knows it has to arm its glide.
 constexpr int FOLLOWING_INPUT = -1;
+// Modulator samples switched at a time, on the stack.
+constexpr int MODULATION_CHUNK = 128;
 
 int glide_length(double sample_rate, float glide_ms)
 {
@@ -72,6 +79,93 @@ float follow(LinearRamp& ramp, int& switch_counter, float input)
     }
     ramp.value = std::clamp(ramp.current, SWITCH_FLOOR, SWITCH_CEILING);
     return ramp.value;
+}
+
+#if defined(__SSE2__)
+constexpr int SSE_LANES = 4;
+
+// a where mask holds, else b.
+__m128 select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+#endif
+
+// std::clamp of every value into the switch range, with its very comparisons
+// (so that a NaN passes through, as there).
+void clamp_to_switch_range(float* values, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 floor = _mm_set1_ps(SWITCH_FLOOR);
+    const __m128 ceiling = _mm_set1_ps(SWITCH_CEILING);
+    for (; i + SSE_LANES <= count; i += SSE_LANES)
+    {
+        const __m128 v = _mm_loadu_ps(values + i);
+        const __m128 capped = select(_mm_cmplt_ps(ceiling, v), ceiling, v);
+        _mm_storeu_ps(values + i, select(_mm_cmplt_ps(v, floor), floor, capped));
+    }
+#endif
+    for (; i < count; ++i)
+        values[i] = std::clamp(values[i], SWITCH_FLOOR, SWITCH_CEILING);
+}
+
+// follow() of every value, in place. Once no switch glide is left, each result
+// is the clamped input alone, so those run side by side and the ramp is left
+// as the last of them leaves it.
+void follow_run(LinearRamp& ramp, int& switch_counter, float* values, int count)
+{
+    int i = 0;
+    for (; i < count && switch_counter >= 1; ++i)
+        values[i] = follow(ramp, switch_counter, values[i]);
+    if (i == count)
+        return;
+    clamp_to_switch_range(values + i, count - i);
+    const float last = values[count - 1];
+    ramp.target = last;
+    ramp.countdown = FOLLOWING_INPUT;
+    ramp.current = last;
+    ramp.value = std::clamp(last, SWITCH_FLOOR, SWITCH_CEILING);
+}
+
+// values[i] = level[i] * values[i].
+void scale_by(const float* level, float* values, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + SSE_LANES <= count; i += SSE_LANES)
+        _mm_storeu_ps(values + i, _mm_mul_ps(_mm_loadu_ps(level + i), _mm_loadu_ps(values + i)));
+#endif
+    for (; i < count; ++i)
+        values[i] = level[i] * values[i];
+}
+
+// A modulation amount pushes the value toward the bound of its sign.
+float modulated(float value, float amount, float min_value, float max_value)
+{
+    return amount > 0.0f ? value + amount * (max_value - value) : value + amount * (value - min_value);
+}
+
+// out[i] modulated by depth[i] * switched[i]; answers the last amount.
+float modulate_run(float* out, const float* depth, const float* switched, int count, float min_value, float max_value)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 top = _mm_set1_ps(max_value);
+    const __m128 bottom = _mm_set1_ps(min_value);
+    for (; i + SSE_LANES <= count; i += SSE_LANES)
+    {
+        const __m128 amount = _mm_mul_ps(_mm_loadu_ps(depth + i), _mm_loadu_ps(switched + i));
+        const __m128 value = _mm_loadu_ps(out + i);
+        const __m128 up = _mm_add_ps(value, _mm_mul_ps(amount, _mm_sub_ps(top, value)));
+        const __m128 down = _mm_add_ps(value, _mm_mul_ps(amount, _mm_sub_ps(value, bottom)));
+        _mm_storeu_ps(out + i, select(_mm_cmplt_ps(zero, amount), up, down));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = modulated(out[i], depth[i] * switched[i], min_value, max_value);
+    return depth[count - 1] * switched[count - 1];
 }
 
 float advance_switch(LinearRamp& ramp)
@@ -171,19 +265,17 @@ void SmoothedParameter::apply_modulation(bool is_modulated, const float* modulat
     LinearRamp& ramp = ramps[modulation_switch];
     float* out = values.getWritePointer(0);
     const float* depth = modulation_values.getReadPointer(0);
-    const auto modulate = [this](float value, float amount)
-    {
-        return amount > 0.0f ? value + amount * (max_value - value) : value + amount * (value - min_value);
-    };
-
     float last_depth = 0.0f;
     if (is_modulated && modulator != nullptr)
     {
         settled_fill.valid = false;
-        for (int i = 0; i < num_samples; ++i)
+        std::array<float, MODULATION_CHUNK> switched;
+        for (int from = 0; from < num_samples; from += MODULATION_CHUNK)
         {
-            last_depth = depth[i] * follow(ramp, modulation_switch_counter, modulator[i]);
-            out[i] = modulate(out[i], last_depth);
+            const int chunk = std::min(MODULATION_CHUNK, num_samples - from);
+            std::copy_n(modulator + from, chunk, switched.data());
+            follow_run(ramp, modulation_switch_counter, switched.data(), chunk);
+            last_depth = modulate_run(out + from, depth + from, switched.data(), chunk, min_value, max_value);
         }
         // The buffer now carries this block's modulation: a settled value glide
         // must write the plain value again rather than let it pile up.
@@ -199,7 +291,7 @@ void SmoothedParameter::apply_modulation(bool is_modulated, const float* modulat
             for (int i = 0; i < num_samples; ++i)
             {
                 last_depth = depth[i] * advance_switch(ramp);
-                out[i] = modulate(out[i], last_depth);
+                out[i] = modulated(out[i], last_depth, min_value, max_value);
             }
             ramps[value_glide].filled = false;
         }
@@ -219,8 +311,8 @@ void SmoothedParameter::apply_gain(bool is_enveloped, GainEnvelope& envelope, fl
     if (is_enveloped)
     {
         envelope.render_block(buffer, num_samples);
-        for (int i = 0; i < num_samples; ++i)
-            buffer[i] = level[i] * follow(ramp, gain_switch_counter, buffer[i]);
+        follow_run(ramp, gain_switch_counter, buffer, num_samples);
+        scale_by(level, buffer, num_samples);
     }
     else
     {

@@ -778,6 +778,15 @@ private:
             old_x = zero_where(broken, old_x);
             b.silence = zero_where(broken, b.silence);
         }
+        if (silent == 0) [[likely]]
+        {
+            b.y1 = new_y1;
+            b.y2 = new_y2;
+            b.y3 = new_y3;
+            b.y4 = new_y4;
+            b.old_x = old_x;
+            return flush(softclip(softsum(b.y4, mul(b.y3, b.resonance))));
+        }
         // A silent lane's ladder did not run: it keeps its state.
         b.y1 = select(silent, b.y1, new_y1);
         b.y2 = select(silent, b.y2, new_y2);

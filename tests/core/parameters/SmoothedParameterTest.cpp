@@ -293,6 +293,60 @@ TEST_F(SmoothedParameterTest, GainSwitchGlidesBothWaysAndStopsTheEnvelopeOnceSet
     expect_all(buffer, 0.1f);
 }
 
+// Blocks longer than the runs the switch ramps take side by side, with a
+// switch glide that ends between two of them at an odd sample.
+TEST(SmoothedParameterLongBlocks, SwitchGlideHandsOverToFollowingInsideTheBlock)
+{
+    constexpr int long_block = 301;
+    constexpr int glide_samples = 131;
+    RuntimeNotifyer runtime;
+    runtime.set_sample_rate(test_sample_rate);
+    runtime.set_block_size(long_block);
+    SmoothManager manager{&runtime};
+    Parameter level{0.0f, 1.0f, 0.5f, 1000, "T_0_level", "T_level", 0.0f};
+    Parameter side{0.0f, 1.0f, 0.5f, 1000, "T_0_level", "T_level", 0.0f};
+    SmoothedParameter smoothed(&manager, &level, &runtime);
+    smoothed.smooth_morph(false, false, static_cast<float>(glide_samples), nullptr, 0.0f, side, side, long_block);
+    // From below the switch range to above it, so that both clamps act.
+    std::vector<float> modulator(long_block);
+    for (int i = 0; i < long_block; ++i)
+        modulator[static_cast<std::size_t>(i)] = -0.5f + 2.0f * static_cast<float>(i) / (long_block - 1);
+    const auto switched = [&](int i) { return std::clamp(modulator[static_cast<std::size_t>(i)], 0.0f, 1.0f); };
+    const auto fill = [&](float* buffer, float value) { std::fill(buffer, buffer + long_block, value); };
+
+    fill(smoothed.get_modulation_values(), 1.0f);
+    fill(smoothed.get_values(), 0.5f);
+    smoothed.apply_modulation(true, modulator.data(), long_block);
+    const std::vector<float> modulated = read(smoothed.get_values(), long_block);
+    for (int i = glide_samples - 1; i < long_block; ++i)
+        EXPECT_NEAR(modulated[static_cast<std::size_t>(i)], 0.5f + 0.5f * switched(i), tolerance) << "sample " << i;
+    EXPECT_EQ(level.get_runtime_info().last_modulation_output, 1.0f);
+    // Switched off, it glides back from where following left it.
+    fill(smoothed.get_values(), 0.5f);
+    smoothed.apply_modulation(false, modulator.data(), long_block);
+    EXPECT_NEAR(smoothed.get_values()[0], 0.5f + 0.5f * (1.0f - 1.0f / glide_samples), tolerance);
+    EXPECT_NEAR(smoothed.get_values()[glide_samples - 1], 0.5f, tolerance);
+
+    // The enveloped gain follows its envelope through the same hand-over.
+    class RisingEnvelope : public GainEnvelope
+    {
+    public:
+        explicit RisingEnvelope(const std::vector<float>& levels) : shape(levels) {}
+        void render_block(float* out, int num_samples) override { std::copy_n(shape.begin(), num_samples, out); }
+        void hold_at(float) override {}
+
+    private:
+        const std::vector<float>& shape;
+    } envelope(modulator);
+    fill(smoothed.get_values(), 0.5f);
+    std::vector<float> gain(long_block);
+    smoothed.apply_gain(false, envelope, gain.data(), long_block);
+    smoothed.apply_gain(true, envelope, gain.data(), long_block);
+    for (int i = glide_samples - 1; i < long_block; ++i)
+        EXPECT_NEAR(gain[static_cast<std::size_t>(i)], 0.5f * switched(i), tolerance) << "sample " << i;
+    EXPECT_NEAR(gain[0], 0.5f * (1.0f - 1.0f / glide_samples) + 0.5f * switched(0) / glide_samples, tolerance);
+}
+
 struct BlendCase
 {
     float position;
