@@ -48,17 +48,11 @@ void Smoother::set_window_ms(int ms, bool force)
     sum = std::accumulate(buffer.begin(), buffer.end(), 0.0f);
 }
 
-float Smoother::add_and_get_mean(float sample)
+void Smoother::start_next_window()
 {
-    sum += sample - buffer[static_cast<std::size_t>(write_position)];
-    buffer[static_cast<std::size_t>(write_position)] = sample;
-    if (++write_position >= get_window_size())
-    {
-        write_position = 0;
-        // Re-summed once per window so that rounding in the running sum cannot build up.
-        sum = std::accumulate(buffer.begin(), buffer.end(), 0.0f);
-    }
-    return get_mean();
+    write_position = 0;
+    // Re-summed once per window so that rounding in the running sum cannot build up.
+    sum = std::accumulate(buffer.begin(), buffer.end(), 0.0f);
 }
 
 void Smoother::reset()
@@ -66,10 +60,5 @@ void Smoother::reset()
     std::fill(buffer.begin(), buffer.end(), 0.0f);
     write_position = 0;
     sum = 0.0f;
-}
-
-float Smoother::get_mean() const
-{
-    return buffer.empty() ? 0.0f : sum / static_cast<float>(buffer.size());
 }
 }  // namespace velkora

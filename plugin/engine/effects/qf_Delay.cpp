@@ -214,18 +214,25 @@ void qf_Delay::finish_span(const OutputControls& controls, int from, int span, b
 {
     using Floats = typename Lanes::Floats;
     OutputGains gains;
-    for (int k = 0; k < span; ++k)
-    {
-        const auto index = static_cast<std::size_t>(k);
-        if (stereo)
+    if (stereo)
+        for (int k = 0; k < span; ++k)
         {
+            const auto index = static_cast<std::size_t>(k);
             // Mirrored: the pan's right gain is the left side's reverb share.
             const engine_math::PanGains pan = reverb_pan_gains.at(controls.reverb_pan[from + k]);
             gains.left_share[index] = pan.right;
             gains.right_share[index] = pan.left;
         }
-        gains.volume[index] = advance_output_gain(controls, from + k, stopping_output);
+    if (!stopping_output && (fade == nullptr || fade->countdown <= 0))
+    {
+        // A settled fade gives every sample the same gain and stays where it is.
+        const float fade_gain = fade != nullptr ? fade->advance() : 1.0f;
+        for (int k = 0; k < span; ++k)
+            gains.volume[static_cast<std::size_t>(k)] = OUTPUT_GAIN * controls.volume[from + k] * fade_gain;
     }
+    else
+        for (int k = 0; k < span; ++k)
+            gains.volume[static_cast<std::size_t>(k)] = advance_output_gain(controls, from + k, stopping_output);
     const Floats one = Lanes::broadcast(1.0f);
     int k = 0;
     for (; k + simd::WIDTH <= span; k += simd::WIDTH)
