@@ -221,8 +221,36 @@ void FilterChainWideLanes::run_packed(const Narrow::PackedChain& chain, int type
     }
 }
 
+namespace
+{
+// Whether any stage drives any sample that steps from..to - 1 read: each stage
+// from the second ladders' first sample on, CHAIN_SKEW samples behind the one before.
+bool drives_any(const ChainSignals& signals, int from, int to)
+{
+    for (int stage = 0; stage < ChainSignals::STAGES; ++stage)
+    {
+        const float* distortion = signals.stages[static_cast<std::size_t>(stage)].distortion;
+        const int offset = stage * CHAIN_SKEW;
+        for (int i = from - SKEW - offset; i < to - offset; ++i)
+            if (!(distortion[i] == 0.0f))
+                return true;
+    }
+    return false;
+}
+}  // namespace
+
 template <int TYPE>
 void FilterChainWideLanes::run_type(const Narrow::PackedChain& chain, const ChainSignals& signals, int from, int to)
+{
+    // Without distortion every drive gives back its sample: the loop leaves them out.
+    if (drives_any(signals, from, to))
+        run_loop<TYPE, true>(chain, signals, from, to);
+    else
+        run_loop<TYPE, false>(chain, signals, from, to);
+}
+
+template <int TYPE, bool DRIVEN>
+void FilterChainWideLanes::run_loop(const Narrow::PackedChain& chain, const ChainSignals& signals, int from, int to)
 {
     constexpr bool TWO_LADDERS = TYPE != FilterPair::HIGH_PASS;
     Ladders a = joined_ladders(chain.first_a, chain.second_a);
@@ -248,14 +276,18 @@ void FilterChainWideLanes::run_type(const Narrow::PackedChain& chain, const Chai
     const StageLaneSignals& s0 = signals.stages[0];
     const StageLaneSignals& s1 = signals.stages[1];
     const StageLaneSignals& s2 = signals.stages[2];
+    Tuning tuning = tuning_of(chain.first, chain.third, chain.second);
     for (int t = from; t < to; ++t)
     {
         // The first stage's lanes are at sample t, the middle stage's at m, the last one's at u.
         const int m = t - CHAIN_SKEW;
         const int u = t - 2 * CHAIN_SKEW;
-        Narrow::follow(chain.first, s0.cutoff[t], s0.resonance[t]);
-        Narrow::follow(chain.third, s2.cutoff[u], s2.resonance[u]);
-        Narrow::follow(chain.second, s1.cutoff[m], s1.resonance[m]);
+        // Every corner follows, whichever changed.
+        const bool retuned = Narrow::follow(chain.first, s0.cutoff[t], s0.resonance[t])
+                             | Narrow::follow(chain.third, s2.cutoff[u], s2.resonance[u])
+                             | Narrow::follow(chain.second, s1.cutoff[m], s1.resonance[m]);
+        if (retuned)
+            tuning = tuning_of(chain.first, chain.third, chain.second);
 
         std::array<float, STAGE_LANES> middle{};
         for (int lane = 0; lane < STAGE_LANES; ++lane)
@@ -277,8 +309,10 @@ void FilterChainWideLanes::run_type(const Narrow::PackedChain& chain, const Chai
         const __m256 x = _mm256_setr_ps(s0.inputs[0][t], s0.inputs[1][t], s0.inputs[2][t], last, middle[0], middle[1],
                                         middle[2], 0.0f);
         Slot& slot = ring[static_cast<std::size_t>(t & (RING - 1))];
-        slot.tuning = tuning_of(chain.first, chain.third, chain.second);
-        const __m256 g = drive(x, per_stage(s0.distortion[t], s2.distortion[u], s1.distortion[m]));
+        slot.tuning = tuning;
+        __m256 g = x;
+        if constexpr (DRIVEN)
+            g = drive(x, per_stage(s0.distortion[t], s2.distortion[u], s1.distortion[m]));
         if constexpr (TYPE == FilterPair::LOW_PASS)
             slot.h = tick<false>(b, g, slot.tuning);
         else if constexpr (TYPE == FilterPair::BAND_PASS)
@@ -296,8 +330,9 @@ void FilterChainWideLanes::run_type(const Narrow::PackedChain& chain, const Chai
         else
             v = tick<true>(a, back.h, back.tuning);
         alignas(32) float out[LANES];
-        _mm256_store_ps(out, wide::flush(drive(v, per_stage(s0.distortion[j], s2.distortion[j - 2 * CHAIN_SKEW],
-                                                            s1.distortion[j - CHAIN_SKEW]))));
+        if constexpr (DRIVEN)
+            v = drive(v, per_stage(s0.distortion[j], s2.distortion[j - 2 * CHAIN_SKEW], s1.distortion[j - CHAIN_SKEW]));
+        _mm256_store_ps(out, wide::flush(v));
         for (int lane = 0; lane < STAGE_LANES; ++lane)
         {
             const auto l = static_cast<std::size_t>(lane);

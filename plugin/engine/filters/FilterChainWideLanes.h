@@ -24,7 +24,10 @@ public:
 
 private:
     template <int TYPE>
-    VELKORA_AVX2_TARGET static void run_type(const Narrow::PackedChain& chain, const ChainSignals& signals, int from,
+    static void run_type(const Narrow::PackedChain& chain, const ChainSignals& signals, int from, int to);
+    // DRIVEN: some stage has distortion at some step of the run.
+    template <int TYPE, bool DRIVEN>
+    VELKORA_AVX2_TARGET static void run_loop(const Narrow::PackedChain& chain, const ChainSignals& signals, int from,
                                              int to);
 };
 #endif

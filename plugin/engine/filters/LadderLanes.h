@@ -129,7 +129,8 @@ private:
     static void give(const Ladders& ladders, const std::array<FilterPair*, StageLaneSignals::MAX_LANES>& pairs,
                      int lanes, AnalogFilter FilterPair::*ladder);
 
-    VELKORA_LANES_INLINE static void follow(Corner& corner, float cutoff, float q);
+    // Answers whether the corner's coefficients were taken anew.
+    VELKORA_LANES_INLINE static bool follow(Corner& corner, float cutoff, float q);
     // The same coefficients per lane, or each lane's own where lanes of different stages share a vector.
     struct LaneTuning
     {
@@ -184,10 +185,10 @@ private:
 };
 
 // AnalogFilter::update, once for every ladder of the stage.
-template <typename Lanes> void LadderLanes<Lanes>::follow(Corner& corner, float cutoff, float q)
+template <typename Lanes> bool LadderLanes<Lanes>::follow(Corner& corner, float cutoff, float q)
 {
     if (!corner.recompute && cutoff == corner.last_cutoff && q == corner.last_resonance) [[likely]]
-        return;
+        return false;
     corner.recompute = false;
     corner.last_cutoff = cutoff;
     corner.last_resonance = q;
@@ -197,6 +198,7 @@ template <typename Lanes> void LadderLanes<Lanes>::follow(Corner& corner, float 
     corner.p = tuning.p;
     corner.k = tuning.k;
     corner.r = AnalogFilter::feedback_for(tuning, corner.resonance);
+    return true;
 }
 
 extern template class LadderLanes<simd::ScalarLanes>;

@@ -71,6 +71,8 @@ struct Scene
     // Called before each block with the sample the block starts at.
     std::function<void(VelkoraSynthData&, long start, double rate)> before_block;
     std::array<bool, STAGES> lfo_samples{true, true, true};
+    // Called once a block's parameters are smoothed, with its length.
+    std::function<void(VelkoraSynthData&, int count)> after_smoothing{};
     // Whether cutoff, resonance and drive glide to new values every block.
     bool swept = true;
 };
@@ -218,6 +220,27 @@ std::vector<Scene> scenes()
                    },
                    nullptr});
 
+    // Each stage drives only the two samples of a block that the wide loop's
+    // second ladders take first, and none that its first ladders take.
+    Scene edge_drive{"drive at the wide loop's first samples", 0.4,
+                     [](VelkoraSynthData& data) { modulated_stages(data, FilterPair::LOW_PASS, {0.0f, 0.0f, 0.0f}); },
+                     three_notes, nullptr};
+    edge_drive.swept = false;
+    edge_drive.after_smoothing = [](VelkoraSynthData& data, int count)
+    {
+        using namespace ladder_timing;
+        constexpr int FIRST_PACKED_STEP = 2 * CHAIN_SKEW + SKEW;
+        constexpr float DRIVE = 0.5f;
+        for (int stage = 0; stage < STAGES; ++stage)
+        {
+            float* drive = data.get_flt(stage).distortion_smoothed.get_values();
+            const int first_driven = FIRST_PACKED_STEP - SKEW - stage * CHAIN_SKEW;
+            for (int i = 0; i < count; ++i)
+                drive[i] = i >= first_driven && i < first_driven + SKEW ? DRIVE : 0.0f;
+        }
+    };
+    all.push_back(edge_drive);
+
     // Type changes fade over stage by stage (the chain steps aside), a pass
     // stage and mixed types run stage after stage, and the chain takes over
     // again once all stages agree.
@@ -291,6 +314,8 @@ void feed(Rig& rig, const Scene& scene, long start, int count, double rate)
         scene.before_block(*rig.synth_data, start, rate);
     for (SmoothedParameter* smoothed : rig.synth_data->get_smooth_manager()->get_smoothed_parameters())
         smoothed->smooth_value(scene.swept ? GLIDE_MS : 0.0f, count);
+    if (scene.after_smoothing)
+        scene.after_smoothing(*rig.synth_data, count);
 }
 
 // Renders the scene through the stages one by one and through the chain on
