@@ -121,11 +121,12 @@ void follow_run(LinearRamp& ramp, int& switch_counter, float* values, int count)
     if (i == count)
         return;
     clamp_to_switch_range(values + i, count - i);
+    // Clamped already, so the ramp's value is the input itself.
     const float last = values[count - 1];
     ramp.target = last;
     ramp.countdown = FOLLOWING_INPUT;
     ramp.current = last;
-    ramp.value = std::clamp(last, SWITCH_FLOOR, SWITCH_CEILING);
+    ramp.value = last;
 }
 
 // values[i] = level[i] * values[i].

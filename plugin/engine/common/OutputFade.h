@@ -15,6 +15,8 @@ public:
     void fade_to(float new_target);
     // One sample further; answers the gain, clamped to [0, 1].
     float advance();
+    // No fade under way: advance() answers the same gain and changes nothing.
+    bool is_settled() const { return countdown <= 0; }
 
     float value = 0.0f;
     float target = 0.0f;

@@ -223,12 +223,12 @@ void qf_Delay::finish_span(const OutputControls& controls, int from, int span, b
             gains.left_share[index] = pan.right;
             gains.right_share[index] = pan.left;
         }
-    if (!stopping_output && (fade == nullptr || fade->countdown <= 0))
+    if (!stopping_output && (fade == nullptr || fade->is_settled()))
     {
         // A settled fade gives every sample the same gain and stays where it is.
         const float fade_gain = fade != nullptr ? fade->advance() : 1.0f;
         for (int k = 0; k < span; ++k)
-            gains.volume[static_cast<std::size_t>(k)] = OUTPUT_GAIN * controls.volume[from + k] * fade_gain;
+            gains.volume[static_cast<std::size_t>(k)] = output_gain(controls, from + k, fade_gain);
     }
     else
         for (int k = 0; k < span; ++k)
@@ -307,13 +307,18 @@ void qf_Delay::count_silence(bool silent)
         ++silence_counter;
 }
 
+float qf_Delay::output_gain(const OutputControls& controls, int i, float fade_gain)
+{
+    return OUTPUT_GAIN * controls.volume[i] * fade_gain;
+}
+
 // Volume with the voice's output fade and, for a reset, the stop fade.
 float qf_Delay::advance_output_gain(const OutputControls& controls, int i, bool stopping_output)
 {
     float fade_gain = fade != nullptr ? fade->advance() : 1.0f;
     if (stopping_output)
         fade_gain *= advance_stop_gain();
-    return OUTPUT_GAIN * controls.volume[i] * fade_gain;
+    return output_gain(controls, i, fade_gain);
 }
 
 void qf_Delay::fold_to_outputs(float* left, float* right, int count, bool stereo, bool two_outputs)

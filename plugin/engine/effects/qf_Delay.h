@@ -151,6 +151,8 @@ private:
                     const float* dry_left, const float* dry_right, float reverb_left, float reverb_right,
                     float left_share, float right_share);
     void count_silence(bool silent);
+    // Sample i's volume under the fade's gain.
+    static float output_gain(const OutputControls& controls, int i, float fade_gain);
     float advance_output_gain(const OutputControls& controls, int i, bool stopping_output);
     // Onto the outputs there are: mono copied to both, stereo folded onto a single one.
     static void fold_to_outputs(float* left, float* right, int count, bool stereo, bool two_outputs);

@@ -283,10 +283,10 @@ void FilterChainWideLanes::run_loop(const Narrow::PackedChain& chain, const Chai
         const int m = t - CHAIN_SKEW;
         const int u = t - 2 * CHAIN_SKEW;
         // Every corner follows, whichever changed.
-        const bool retuned = Narrow::follow(chain.first, s0.cutoff[t], s0.resonance[t])
-                             | Narrow::follow(chain.third, s2.cutoff[u], s2.resonance[u])
-                             | Narrow::follow(chain.second, s1.cutoff[m], s1.resonance[m]);
-        if (retuned)
+        const bool first_moved = Narrow::follow(chain.first, s0.cutoff[t], s0.resonance[t]);
+        const bool last_moved = Narrow::follow(chain.third, s2.cutoff[u], s2.resonance[u]);
+        const bool middle_moved = Narrow::follow(chain.second, s1.cutoff[m], s1.resonance[m]);
+        if (first_moved || last_moved || middle_moved)
             tuning = tuning_of(chain.first, chain.third, chain.second);
 
         std::array<float, STAGE_LANES> middle{};
