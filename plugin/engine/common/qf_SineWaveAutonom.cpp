@@ -1,17 +1,7 @@
 #include "common/qf_SineWaveAutonom.h"
 
-#include "common/EngineMath.h"
-#include "common/SineTable.h"
-
-#include <cmath>
-
 namespace velkora
 {
-namespace
-{
-constexpr double TWO_PI = engine_math::TWO_PI;
-}
-
 qf_SineWaveAutonom::qf_SineWaveAutonom(RuntimeNotifyer* runtime_notifyer, const float* sine, double hz,
                                        double start_phase, double origin)
     : RuntimeListener(runtime_notifyer)
@@ -33,23 +23,6 @@ void qf_SineWaveAutonom::set_frequency(double hz)
 
 void qf_SineWaveAutonom::recompute()
 {
-    increment = frequency / sample_rate * TWO_PI;
-}
-
-float qf_SineWaveAutonom::tick()
-{
-    wrapped = false;
-    phase += increment;
-    if (phase - wrap_origin > TWO_PI)
-    {
-        wrapped = true;
-        phase -= TWO_PI;
-        // Guard: an increment beyond a full turn (the FM at low rates) must not
-        // let the phase grow.
-        if (phase - wrap_origin > TWO_PI)
-            phase = wrap_origin + std::fmod(phase - wrap_origin, TWO_PI);
-    }
-    last_value = sine_table_at(sine_table, phase);
-    return last_value;
+    increment = frequency / sample_rate * engine_math::TWO_PI;
 }
 }  // namespace velkora

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "common/EngineMath.h"
+#include "common/SineTable.h"
 #include "parameters/RuntimeNotifyer.h"
+
+#include <cmath>
 
 namespace velkora
 {
@@ -16,7 +20,24 @@ public:
 
     void set_frequency(double hz);
     void set_phase(double radians) { phase = radians; }
-    float tick();
+    // Runs every sample: inline.
+    float tick()
+    {
+        constexpr double TWO_PI = engine_math::TWO_PI;
+        wrapped = false;
+        phase += increment;
+        if (phase - wrap_origin > TWO_PI)
+        {
+            wrapped = true;
+            phase -= TWO_PI;
+            // Guard: an increment beyond a full turn (the FM at low rates) must not
+            // let the phase grow.
+            if (phase - wrap_origin > TWO_PI)
+                phase = wrap_origin + std::fmod(phase - wrap_origin, TWO_PI);
+        }
+        last_value = sine_table_at(sine_table, phase);
+        return last_value;
+    }
 
     double get_frequency() const { return frequency; }
     double get_phase() const { return phase; }

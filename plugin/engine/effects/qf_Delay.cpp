@@ -205,6 +205,20 @@ void qf_Delay::run_reverbs(const OutputControls& controls, int from, int span, b
             reverb->update(reverb_room, reverb_dry, reverb_width);
 }
 
+// Both run once per sample: inline, ahead of their callers.
+inline void qf_Delay::count_silence(bool silent)
+{
+    if (!silent)
+        silence_counter = 0;
+    else if (silence_counter < std::numeric_limits<int>::max())
+        ++silence_counter;
+}
+
+inline float qf_Delay::output_gain(const OutputControls& controls, int i, float fade_gain)
+{
+    return OUTPUT_GAIN * controls.volume[i] * fade_gain;
+}
+
 // The gains and the silence count run sample by sample, the signal four
 // samples at a time; a span's last few samples go one by one.
 template <typename Lanes>
@@ -297,19 +311,6 @@ bool qf_Delay::mix_reverb(const OutputControls& controls, int i, bool stereo, fl
     // The effect mix scales the reverb too, so that a mix of 0 is the dry signal.
     left[i] = soft::softsum(m * (left[i] + reverb_left), (1.0f - m) * dry_left[i]);
     return gate_silence(left[i]);
-}
-
-void qf_Delay::count_silence(bool silent)
-{
-    if (!silent)
-        silence_counter = 0;
-    else if (silence_counter < std::numeric_limits<int>::max())
-        ++silence_counter;
-}
-
-float qf_Delay::output_gain(const OutputControls& controls, int i, float fade_gain)
-{
-    return OUTPUT_GAIN * controls.volume[i] * fade_gain;
 }
 
 // Volume with the voice's output fade and, for a reset, the stop fade.

@@ -28,21 +28,6 @@ constexpr float LARGEST_RANDOM = 0.9999999f;
 constexpr float SQUARE_WAVE = 1.0f;
 constexpr float SAW_WAVE = 2.0f;
 constexpr float NOISE_WAVE = 3.0f;
-// The shared table's layout (see sine_table_at).
-constexpr double TABLE_STEPS_PER_RADIAN = 1000.0;
-constexpr double TABLE_WRAP_ENTRIES = 6283.0;
-
-[[gnu::noinline]] float table_sine_elsewhere(const float* table, double angle) { return sine_table_at(table, angle); }
-
-// sine_table_at without its modulo for the angles of the first turn, which
-// index the table directly; every other angle takes the full lookup.
-inline float table_sine(const float* table, double angle)
-{
-    const double scaled = angle * TABLE_STEPS_PER_RADIAN;
-    if (table != nullptr && scaled >= 0.0 && scaled < TABLE_WRAP_ENTRIES) [[likely]]
-        return table[static_cast<long long>(scaled)];
-    return table_sine_elsewhere(table, angle);
-}
 }  // namespace
 
 BlitWaveform::BlitWaveform(const float* sine)
@@ -148,7 +133,7 @@ void BlitWaveform::render_planned(int count, const float* wave, float* out)
         }
         square_state_now = square_state_now * SQUARE_LEAK + static_cast<float>(square_blit);
 
-        sine_out_now = table_sine(sine_table, sine_angles[s]);
+        sine_out_now = sine_table_at(sine_table, sine_angles[s]);
 
         const float w = wave[n];
         const auto saw = static_cast<float>(saw_out_now);

@@ -54,7 +54,7 @@ void MasterOSC::set_note(float note, int sample)
     pitch.set_note(note, synth_data, sample, sample_rate, SHORTEST_GLIDE);
 }
 
-void MasterOSC::update_pitch(float fm_multi)
+inline void MasterOSC::update_pitch(float fm_multi)
 {
     if (pitch.advance())
     {
@@ -76,7 +76,17 @@ void MasterOSC::update_fm_frequency(float fm_multi)
     last_fm_multi = fm_multi;
 }
 
-float MasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing)
+inline float MasterOSC::next_swing()
+{
+    // At 0 Hz its phase and so its table value repeat exactly.
+    if (swing_settled)
+        return swing_oscillator.get_last_value();
+    const float value = swing_oscillator.tick();
+    swing_settled = swing_oscillator.get_frequency() == 0.0;
+    return value;
+}
+
+inline float MasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing)
 {
     float fm = 0.0f;
     bool wrapped = false;
@@ -116,16 +126,6 @@ float MasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float fm_swi
         }
     }
     return fm;
-}
-
-float MasterOSC::next_swing()
-{
-    // At 0 Hz its phase and so its table value repeat exactly.
-    if (swing_settled)
-        return swing_oscillator.get_last_value();
-    const float value = swing_oscillator.tick();
-    swing_settled = swing_oscillator.get_frequency() == 0.0;
-    return value;
 }
 
 void MasterOSC::process(int count, bool lfo_samples)

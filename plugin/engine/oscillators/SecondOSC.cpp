@@ -50,7 +50,7 @@ void SecondOSC::set_note(float note, int sample)
     pitch.set_note(note, synth_data, sample, sample_rate, SHORTEST_GLIDE);
 }
 
-void SecondOSC::update_pitch(float transpose)
+inline void SecondOSC::update_pitch(float transpose)
 {
     if (pitch.advance() || transpose != last_transpose)
     {
