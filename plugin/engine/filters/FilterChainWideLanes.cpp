@@ -2,6 +2,7 @@
 
 #if VELKORA_SIMD_HAS_AVX2 && VELKORA_SIMD_HAS_SSE2
 
+#include "common/SixteenLanes.h"
 #include "common/WideLanes.h"
 
 #include <array>
@@ -202,10 +203,105 @@ VELKORA_WIDE_INLINE float tap(const ChainSignals& signals, int stage, int lane, 
     const float previous = signals.stages[s - 1].outputs[l][i];
     return level >= 0.0f ? level * previous : -level * signals.oscillators[l][i];
 }
+
+// Every corner follows its stage's sample of step t, whichever changed; the
+// lanes' coefficients are taken anew when one moved. follow is Narrow::follow,
+// which only the chain may name.
+template <typename Chain, typename Follow>
+VELKORA_WIDE_INLINE void follow_corners(const Chain& chain, const Follow& follow, const ChainSignals& signals, int t,
+                                        Tuning& tuning)
+{
+    const StageLaneSignals& s0 = signals.stages[0];
+    const StageLaneSignals& s1 = signals.stages[1];
+    const StageLaneSignals& s2 = signals.stages[2];
+    const int m = t - CHAIN_SKEW;
+    const int u = t - 2 * CHAIN_SKEW;
+    const bool first_moved = follow(chain.first, s0.cutoff[t], s0.resonance[t]);
+    const bool last_moved = follow(chain.third, s2.cutoff[u], s2.resonance[u]);
+    const bool middle_moved = follow(chain.second, s1.cutoff[m], s1.resonance[m]);
+    if (first_moved || last_moved || middle_moved)
+        tuning = tuning_of(chain.first, chain.third, chain.second);
+}
+
+// The first ladders' input of step t: the first stage's lanes at sample t, the
+// middle stage's taps at m, the last one's at u. The later stages' inputs are
+// written as the stages leave them.
+VELKORA_WIDE_INLINE __m256 step_input(const ChainSignals& signals, int t)
+{
+    const StageLaneSignals& s0 = signals.stages[0];
+    const int m = t - CHAIN_SKEW;
+    const int u = t - 2 * CHAIN_SKEW;
+    std::array<float, STAGE_LANES> middle{};
+    for (int lane = 0; lane < STAGE_LANES; ++lane)
+    {
+        const auto l = static_cast<std::size_t>(lane);
+        middle[l] = tap(signals, 1, lane, m);
+        signals.formed_inputs[1][l][m] = middle[l];
+    }
+    // The last stage sums its three taps into its one lane; the spare lane
+    // channels keep the taps, as the stage leaves them.
+    const float tap_a = tap(signals, 2, 0, u);
+    const float tap_b = tap(signals, 2, 1, u);
+    const float tap_c = tap(signals, 2, 2, u);
+    signals.formed_inputs[2][1][u] = tap_b;
+    signals.formed_inputs[2][2][u] = tap_c;
+    const float last = soft::softsum(soft::softsum(tap_a, tap_b), tap_c);
+    signals.formed_inputs[2][0][u] = last;
+    return _mm256_setr_ps(s0.inputs[0][t], s0.inputs[1][t], s0.inputs[2][t], last, middle[0], middle[1], middle[2],
+                          0.0f);
+}
+
+// The second ladders' outputs of sample j, each stage's lanes at its own sample.
+VELKORA_WIDE_INLINE void write_outputs(const ChainSignals& signals, int j, __m256 v)
+{
+    alignas(32) float out[LANES];
+    _mm256_store_ps(out, wide::flush(v));
+    for (int lane = 0; lane < STAGE_LANES; ++lane)
+    {
+        const auto l = static_cast<std::size_t>(lane);
+        signals.stages[0].outputs[l][j] = out[lane];
+        signals.stages[1].outputs[l][j - CHAIN_SKEW] = out[MIDDLE_LANES + lane];
+    }
+    signals.stages[2].outputs[0][j - 2 * CHAIN_SKEW] = out[LAST_LANE];
+}
+
+// The two samples whose second ladders are still to run, from the 128-bit rings.
+template <typename Chain> VELKORA_WIDE_INLINE void take_ring(const Chain& chain, int from, std::array<Slot, RING>& ring)
+{
+    // The middle stage is CHAIN_SKEW samples behind, which its ring slot shares.
+    static_assert(CHAIN_SKEW % RING == 0);
+    for (int pending = from - SKEW; pending < from; ++pending)
+    {
+        const auto r = static_cast<std::size_t>(pending & (RING - 1));
+        const auto& low = chain.first_ring[r];
+        const auto& high = chain.second_ring[r];
+        ring[r] = {joined(low.h, high.h),
+                   {joined(low.tuning.p, {_mm_set1_ps(high.tuning.p)}),
+                    joined(low.tuning.k, {_mm_set1_ps(high.tuning.k)}),
+                    joined(low.tuning.r, {_mm_set1_ps(high.tuning.r)}),
+                    joined(low.tuning.resonance, {_mm_set1_ps(high.tuning.resonance)})}};
+    }
+}
+
+template <typename Chain>
+VELKORA_WIDE_INLINE void give_ring(const std::array<Slot, RING>& ring, int to, const Chain& chain)
+{
+    for (int pending = to - SKEW; pending < to; ++pending)
+    {
+        const auto r = static_cast<std::size_t>(pending & (RING - 1));
+        const Slot& slot = ring[r];
+        chain.first_ring[r] = {low_half(slot.h),
+                               {low_half(slot.tuning.p), low_half(slot.tuning.k), low_half(slot.tuning.r),
+                                low_half(slot.tuning.resonance)}};
+        chain.second_ring[r] = {high_half(slot.h),
+                                {middle_lane(slot.tuning.p), middle_lane(slot.tuning.k), middle_lane(slot.tuning.r),
+                                 middle_lane(slot.tuning.resonance)}};
+    }
+}
 }  // namespace
 
-void FilterChainWideLanes::run_packed(const Narrow::PackedChain& chain, int type, const ChainSignals& signals,
-                                      int from, int to)
+void FilterChainWideLanes::run_packed(const Narrow::PackedChain& chain, int type, const ChainSignals& signals, int from,
+                                      int to)
 {
     switch (type)
     {
@@ -244,9 +340,19 @@ void FilterChainWideLanes::run_type(const Narrow::PackedChain& chain, const Chai
 {
     // Without distortion every drive gives back its sample: the loop leaves them out.
     if (drives_any(signals, from, to))
+    {
         run_loop<TYPE, true>(chain, signals, from, to);
-    else
-        run_loop<TYPE, false>(chain, signals, from, to);
+        return;
+    }
+#if VELKORA_SIMD_HAS_AVX512
+    if constexpr (TYPE == FilterPair::LOW_PASS)
+        if (simd::avx512_lanes())
+        {
+            run_low_pass_sixteen(chain, signals, from, to);
+            return;
+        }
+#endif
+    run_loop<TYPE, false>(chain, signals, from, to);
 }
 
 template <int TYPE, bool DRIVEN>
@@ -257,62 +363,26 @@ void FilterChainWideLanes::run_loop(const Narrow::PackedChain& chain, const Chai
     Ladders b{};
     if constexpr (TWO_LADDERS)
         b = joined_ladders(chain.first_b, chain.second_b);
-    // The two samples whose second ladders are still to run; the middle stage
-    // is CHAIN_SKEW samples behind, which its ring slot shares.
-    static_assert(CHAIN_SKEW % RING == 0);
     std::array<Slot, RING> ring{};
-    for (int pending = from - SKEW; pending < from; ++pending)
-    {
-        const auto r = static_cast<std::size_t>(pending & (RING - 1));
-        const Narrow::PackedSlot& low = chain.first_ring[r];
-        const Narrow::Slot& high = chain.second_ring[r];
-        ring[r] = {joined(low.h, high.h),
-                   {joined(low.tuning.p, {_mm_set1_ps(high.tuning.p)}),
-                    joined(low.tuning.k, {_mm_set1_ps(high.tuning.k)}),
-                    joined(low.tuning.r, {_mm_set1_ps(high.tuning.r)}),
-                    joined(low.tuning.resonance, {_mm_set1_ps(high.tuning.resonance)})}};
-    }
+    take_ring(chain, from, ring);
 
     const StageLaneSignals& s0 = signals.stages[0];
     const StageLaneSignals& s1 = signals.stages[1];
     const StageLaneSignals& s2 = signals.stages[2];
+    const auto follow = [](auto& corner, float cutoff, float q)
+    {
+        return Narrow::follow(corner, cutoff, q);
+    };
     Tuning tuning = tuning_of(chain.first, chain.third, chain.second);
     for (int t = from; t < to; ++t)
     {
-        // The first stage's lanes are at sample t, the middle stage's at m, the last one's at u.
-        const int m = t - CHAIN_SKEW;
-        const int u = t - 2 * CHAIN_SKEW;
-        // Every corner follows, whichever changed.
-        const bool first_moved = Narrow::follow(chain.first, s0.cutoff[t], s0.resonance[t]);
-        const bool last_moved = Narrow::follow(chain.third, s2.cutoff[u], s2.resonance[u]);
-        const bool middle_moved = Narrow::follow(chain.second, s1.cutoff[m], s1.resonance[m]);
-        if (first_moved || last_moved || middle_moved)
-            tuning = tuning_of(chain.first, chain.third, chain.second);
-
-        std::array<float, STAGE_LANES> middle{};
-        for (int lane = 0; lane < STAGE_LANES; ++lane)
-        {
-            const auto l = static_cast<std::size_t>(lane);
-            middle[l] = tap(signals, 1, lane, m);
-            signals.formed_inputs[1][l][m] = middle[l];
-        }
-        // The last stage sums its three taps into its one lane; the spare lane
-        // channels keep the taps, as the stage leaves them.
-        const float tap_a = tap(signals, 2, 0, u);
-        const float tap_b = tap(signals, 2, 1, u);
-        const float tap_c = tap(signals, 2, 2, u);
-        signals.formed_inputs[2][1][u] = tap_b;
-        signals.formed_inputs[2][2][u] = tap_c;
-        const float last = soft::softsum(soft::softsum(tap_a, tap_b), tap_c);
-        signals.formed_inputs[2][0][u] = last;
-
-        const __m256 x = _mm256_setr_ps(s0.inputs[0][t], s0.inputs[1][t], s0.inputs[2][t], last, middle[0], middle[1],
-                                        middle[2], 0.0f);
+        follow_corners(chain, follow, signals, t, tuning);
+        const __m256 x = step_input(signals, t);
         Slot& slot = ring[static_cast<std::size_t>(t & (RING - 1))];
         slot.tuning = tuning;
         __m256 g = x;
         if constexpr (DRIVEN)
-            g = drive(x, per_stage(s0.distortion[t], s2.distortion[u], s1.distortion[m]));
+            g = drive(x, per_stage(s0.distortion[t], s2.distortion[t - 2 * CHAIN_SKEW], s1.distortion[t - CHAIN_SKEW]));
         if constexpr (TYPE == FilterPair::LOW_PASS)
             slot.h = tick<false>(b, g, slot.tuning);
         else if constexpr (TYPE == FilterPair::BAND_PASS)
@@ -329,34 +399,174 @@ void FilterChainWideLanes::run_loop(const Narrow::PackedChain& chain, const Chai
             v = wide::mul(wide::c(BAND_PASS_GAIN), tick<false>(a, back.h, back.tuning));
         else
             v = tick<true>(a, back.h, back.tuning);
-        alignas(32) float out[LANES];
         if constexpr (DRIVEN)
             v = drive(v, per_stage(s0.distortion[j], s2.distortion[j - 2 * CHAIN_SKEW], s1.distortion[j - CHAIN_SKEW]));
-        _mm256_store_ps(out, wide::flush(v));
-        for (int lane = 0; lane < STAGE_LANES; ++lane)
-        {
-            const auto l = static_cast<std::size_t>(lane);
-            s0.outputs[l][j] = out[lane];
-            s1.outputs[l][j - CHAIN_SKEW] = out[MIDDLE_LANES + lane];
-        }
-        s2.outputs[0][j - 2 * CHAIN_SKEW] = out[LAST_LANE];
+        write_outputs(signals, j, v);
     }
 
     split(a, chain.first_a, chain.second_a);
     if constexpr (TWO_LADDERS)
         split(b, chain.first_b, chain.second_b);
-    for (int pending = to - SKEW; pending < to; ++pending)
+    give_ring(ring, to, chain);
+}
+
+#if VELKORA_SIMD_HAS_AVX512
+namespace
+{
+// Both ladders of every lane: the first ones (b) in the low half at sample t,
+// the second ones (a) in the high half at t - SKEW.
+struct BothLadders
+{
+    __m512 y1, y2, y3, y4, old_x;
+    __m512i silence;
+    std::array<int, sixteen::LANE_COUNT> recovered;
+};
+
+struct BothTunings
+{
+    __m512 p, k, r, resonance;
+};
+
+// By way of the float halves, whose intrinsics GCC 12 builds without an undefined vector.
+VELKORA_AVX512_INLINE __m512i joined_ints(__m256i low, __m256i high)
+{
+    return _mm512_castps_si512(sixteen::joined(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high)));
+}
+VELKORA_AVX512_INLINE __m256i low_ints(__m512i a)
+{
+    return _mm256_castps_si256(sixteen::low_half(_mm512_castsi512_ps(a)));
+}
+VELKORA_AVX512_INLINE __m256i high_ints(__m512i a)
+{
+    return _mm256_castps_si256(sixteen::high_half(_mm512_castsi512_ps(a)));
+}
+
+VELKORA_AVX512_INLINE BothLadders both_ladders(const Ladders& first, const Ladders& second)
+{
+    using sixteen::joined;
+    return {joined(first.y1, second.y1),
+            joined(first.y2, second.y2),
+            joined(first.y3, second.y3),
+            joined(first.y4, second.y4),
+            joined(first.old_x, second.old_x),
+            joined_ints(first.silence, second.silence),
+            {}};
+}
+
+VELKORA_AVX512_INLINE void split_both(const BothLadders& both, Ladders& first, Ladders& second)
+{
+    using sixteen::high_half;
+    using sixteen::low_half;
+    first = {low_half(both.y1),
+             low_half(both.y2),
+             low_half(both.y3),
+             low_half(both.y4),
+             low_half(both.old_x),
+             low_ints(both.silence),
+             {}};
+    second = {high_half(both.y1),
+              high_half(both.y2),
+              high_half(both.y3),
+              high_half(both.y4),
+              high_half(both.old_x),
+              high_ints(both.silence),
+              {}};
+    for (int lane = 0; lane < LANES; ++lane)
     {
-        const auto r = static_cast<std::size_t>(pending & (RING - 1));
-        const Slot& slot = ring[r];
-        chain.first_ring[r] = {low_half(slot.h),
-                               {low_half(slot.tuning.p), low_half(slot.tuning.k), low_half(slot.tuning.r),
-                                low_half(slot.tuning.resonance)}};
-        chain.second_ring[r] = {high_half(slot.h),
-                                {middle_lane(slot.tuning.p), middle_lane(slot.tuning.k), middle_lane(slot.tuning.r),
-                                 middle_lane(slot.tuning.resonance)}};
+        const auto l = static_cast<std::size_t>(lane);
+        first.recovered[l] = both.recovered[l];
+        second.recovered[l] = both.recovered[l + LANES];
     }
 }
+
+VELKORA_AVX512_INLINE BothTunings both_tunings(const Tuning& first, const Tuning& second)
+{
+    using sixteen::joined;
+    return {joined(first.p, second.p), joined(first.k, second.k), joined(first.r, second.r),
+            joined(first.resonance, second.resonance)};
+}
+
+// tick<false> in both halves, each lane with its own coefficients.
+VELKORA_AVX512_INLINE __m512 tick_low_pass(BothLadders& ladders, __m512 x, const BothTunings& tuning)
+{
+    using namespace sixteen;
+    const __m512 zero = _mm512_setzero_ps();
+    x = clean(x);
+    ladders.silence = count_where(static_cast<Mask>(equal(x, zero) & equal(ladders.y4, zero)), ladders.silence);
+    const Mask silent = greater(ladders.silence, AnalogFilter::SILENCE_SAMPLES);
+    if (silent == ALL_LANES)
+        return zero;
+
+    const __m512 p = tuning.p;
+    const __m512 k = tuning.k;
+    const __m512 input = sub(x, mul(tuning.r, ladders.y4));
+    __m512 y1 = flush(ladders.y1);
+    y1 = sub(add(mul(p, input), mul(p, ladders.old_x)), mul(k, y1));
+    __m512 y2 = sub(add(mul(p, y1), mul(p, ladders.y1)), mul(k, ladders.y2));
+    __m512 y3 = sub(add(mul(p, y2), mul(p, ladders.y2)), mul(k, ladders.y3));
+    __m512 y4 = sub(add(mul(p, y3), mul(p, ladders.y3)), mul(k, ladders.y4));
+    y4 = flush(sub(y4, div(mul(mul(y4, y4), y4), c(CUBIC_CLIP_DIVISOR))));
+    y2 = flush(y2);
+    y3 = flush(y3);
+    __m512 old_x = input;
+
+    // A lane that went non-finite starts afresh, as AnalogFilter::clear_state does.
+    const auto broken = static_cast<Mask>(~finite(y4) & ~silent);
+    if (broken != 0) [[unlikely]]
+    {
+        for (int lane = 0; lane < LANE_COUNT; ++lane)
+            ladders.recovered[static_cast<std::size_t>(lane)] += (broken >> lane) & 1;
+        y1 = zero_where(broken, y1);
+        y2 = zero_where(broken, y2);
+        y3 = zero_where(broken, y3);
+        y4 = zero_where(broken, y4);
+        old_x = zero_where(broken, old_x);
+        ladders.silence = zero_where(broken, ladders.silence);
+    }
+    // A silent lane's ladder did not run: it keeps its state.
+    ladders.y1 = select(silent, ladders.y1, y1);
+    ladders.y2 = select(silent, ladders.y2, y2);
+    ladders.y3 = select(silent, ladders.y3, y3);
+    ladders.y4 = select(silent, ladders.y4, y4);
+    ladders.old_x = select(silent, ladders.old_x, old_x);
+    const __m512 y = flush(softclip(softsum(ladders.y4, mul(ladders.y3, tuning.resonance))));
+    return zero_where(silent, y);
+}
+}  // namespace
+
+void FilterChainWideLanes::run_low_pass_sixteen(const Narrow::PackedChain& chain, const ChainSignals& signals, int from,
+                                                int to)
+{
+    Ladders a = joined_ladders(chain.first_a, chain.second_a);
+    Ladders b = joined_ladders(chain.first_b, chain.second_b);
+    BothLadders ladders = both_ladders(b, a);
+    std::array<Slot, RING> ring{};
+    take_ring(chain, from, ring);
+
+    const auto follow = [](auto& corner, float cutoff, float q)
+    {
+        return Narrow::follow(corner, cutoff, q);
+    };
+    Tuning tuning = tuning_of(chain.first, chain.third, chain.second);
+    for (int t = from; t < to; ++t)
+    {
+        follow_corners(chain, follow, signals, t, tuning);
+        const __m256 x = step_input(signals, t);
+        Slot& slot = ring[static_cast<std::size_t>(t & (RING - 1))];
+        slot.tuning = tuning;
+        const int j = t - SKEW;
+        const Slot& back = ring[static_cast<std::size_t>(j & (RING - 1))];
+        const __m512 y = tick_low_pass(ladders, sixteen::joined(x, back.h), both_tunings(tuning, back.tuning));
+        slot.h = sixteen::low_half(y);
+        write_outputs(signals, j, wide::softsum(sixteen::high_half(y), back.h));
+    }
+
+    split_both(ladders, b, a);
+    split(a, chain.first_a, chain.second_a);
+    split(b, chain.first_b, chain.second_b);
+    give_ring(ring, to, chain);
+}
+#endif
 }  // namespace velkora
 
 #endif

@@ -114,6 +114,14 @@ std::array<FilterPair*, FilterProcessor::LANE_COUNT> FilterProcessor::lane_pairs
     return lane_pairs;
 }
 
+int FilterProcessor::get_recoveries() const
+{
+    int recoveries = 0;
+    for (const auto& pair : pairs)
+        recoveries += pair->get_recoveries();
+    return recoveries;
+}
+
 StageLaneSignals FilterProcessor::lane_signals() const
 {
     StageLaneSignals signals;

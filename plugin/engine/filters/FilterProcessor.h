@@ -50,6 +50,8 @@ public:
     void clear_state();
 
     int get_index() const { return index; }
+    // How often its ladders started afresh from a non-finite state.
+    int get_recoveries() const;
 
 private:
     // The chain runs the stages' steps in its own order.

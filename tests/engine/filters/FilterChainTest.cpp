@@ -75,6 +75,10 @@ struct Scene
     std::function<void(VelkoraSynthData&, int count)> after_smoothing{};
     // Whether cutoff, resonance and drive glide to new values every block.
     bool swept = true;
+    // Whether the sweep moves the drives too; without, they keep the setup's.
+    bool drive_swept = true;
+    // Whether the input must break some ladder, which then starts afresh.
+    bool breaks_ladders = false;
 };
 
 // The three stages on their own synth data and buffers.
@@ -171,6 +175,13 @@ std::vector<Scene> scenes()
         all.push_back({std::string("notes, ") + kind.name, 0.5,
                        [type = kind.type](VelkoraSynthData& data) { modulated_stages(data, static_cast<float>(type)); },
                        three_notes, nullptr});
+    // Without any drive the chain takes its loops without the drives.
+    constexpr std::array<float, STAGES> NO_DRIVE{0.0f, 0.0f, 0.0f};
+    Scene undriven{"notes, low pass, no drive", 0.5,
+                   [&NO_DRIVE](VelkoraSynthData& data) { modulated_stages(data, FilterPair::LOW_PASS, NO_DRIVE); },
+                   three_notes, nullptr};
+    undriven.drive_swept = false;
+    all.push_back(undriven);
 
     // The middle lane never sounds, the last one starts late: its ladders stop
     // in silence and must start again exactly.
@@ -203,22 +214,28 @@ std::vector<Scene> scenes()
 
     // Non-finite and huge samples break the ladders, which start afresh; the
     // note plays on afterwards.
-    all.push_back({"non-finite input", 0.5,
-                   [](VelkoraSynthData& data)
-                   {
-                       modulated_stages(data, FilterPair::LOW_PASS);
-                       data.get_flt(2).input_sustain[2].set_value(-1.0f);
-                   },
-                   [](int osc, long n, double rate)
-                   {
-                       const long at = static_cast<long>(0.1 * rate);
-                       if (n == at + osc)
-                           return std::array<float, LANES>{NaN, INF, 3.0e38f}[static_cast<std::size_t>(osc)];
-                       if (n == 2 * at)
-                           return -INF;
-                       return three_notes(osc, n, rate);
-                   },
-                   nullptr});
+    for (const bool driven : {true, false})
+    {
+        Scene broken{driven ? "non-finite input" : "non-finite input, no drive", 0.5,
+                     [driven, &NO_DRIVE](VelkoraSynthData& data)
+                     {
+                         modulated_stages(data, FilterPair::LOW_PASS, driven ? SOME_DRIVE : NO_DRIVE);
+                         data.get_flt(2).input_sustain[2].set_value(-1.0f);
+                     },
+                     [](int osc, long n, double rate)
+                     {
+                         const long at = static_cast<long>(0.1 * rate);
+                         if (n == at + osc)
+                             return std::array<float, LANES>{NaN, INF, 3.0e38f}[static_cast<std::size_t>(osc)];
+                         if (n == 2 * at)
+                             return -INF;
+                         return three_notes(osc, n, rate);
+                     },
+                     nullptr};
+        broken.drive_swept = driven;
+        broken.breaks_ladders = true;
+        all.push_back(broken);
+    }
 
     // Each stage drives only the two samples of a block that the wide loop's
     // second ladders take first, and none that its first ladders take.
@@ -268,7 +285,7 @@ std::vector<Scene> scenes()
 // New corners and drives every block, which the smoothing glides to over a
 // few milliseconds: the coefficients move every sample, and a drive that
 // glides to zero reaches it exactly.
-void sweep(VelkoraSynthData& data, long start, double rate)
+void sweep(VelkoraSynthData& data, long start, double rate, bool drive_swept)
 {
     constexpr double SWEEP_HZ = 2.0;
     constexpr float CUTOFF_CENTRE = 0.45f;
@@ -284,7 +301,7 @@ void sweep(VelkoraSynthData& data, long start, double rate)
         flt.cutoff.set_value(CUTOFF_CENTRE + CUTOFF_SWING * phase);
         flt.resonance.set_value(RESONANCE_CENTRE + RESONANCE_SWING * phase);
         // The middle stage keeps its drive; the others' drives rest at zero half the time.
-        if (stage != 1)
+        if (stage != 1 && drive_swept)
             flt.distortion.set_value(std::max(0.0f, DRIVE_SWING * phase));
     }
 }
@@ -309,7 +326,7 @@ void feed(Rig& rig, const Scene& scene, long start, int count, double rate)
         }
     }
     if (scene.swept)
-        sweep(*rig.synth_data, start, rate);
+        sweep(*rig.synth_data, start, rate, scene.drive_swept);
     if (scene.before_block)
         scene.before_block(*rig.synth_data, start, rate);
     for (SmoothedParameter* smoothed : rig.synth_data->get_smooth_manager()->get_smoothed_parameters())
@@ -323,14 +340,27 @@ void feed(Rig& rig, const Scene& scene, long start, int count, double rate)
 // Chooses the chain's path before each block.
 using PathChoice = std::function<void(std::size_t block)>;
 
-// Whether the engine may take its 256-bit lanes, given back after the test whatever happens.
-class WideLanes
+// The widest lanes the engine may take, given back after the test whatever happens.
+enum class Widest
+{
+    sse2,
+    avx2,
+    avx512
+};
+
+void allow_lanes(Widest widest)
+{
+    simd::allow_avx2_lanes(widest != Widest::sse2);
+    simd::allow_avx512_lanes(widest == Widest::avx512);
+}
+
+class WidestLanes
 {
 public:
-    explicit WideLanes(bool allowed) { simd::allow_avx2_lanes(allowed); }
-    ~WideLanes() { simd::allow_avx2_lanes(true); }
-    WideLanes(const WideLanes&) = delete;
-    WideLanes& operator=(const WideLanes&) = delete;
+    explicit WidestLanes(Widest widest) { allow_lanes(widest); }
+    ~WidestLanes() { allow_lanes(Widest::avx512); }
+    WidestLanes(const WidestLanes&) = delete;
+    WidestLanes& operator=(const WidestLanes&) = delete;
 };
 
 template <typename Lanes>
@@ -378,6 +408,19 @@ std::string first_chain_difference(const Scene& scene, double rate, float& late_
         }
         start += count;
     }
+    int recoveries = 0;
+    for (int stage = 0; stage < STAGES; ++stage)
+    {
+        const auto s = static_cast<std::size_t>(stage);
+        const int expected = one_by_one.filters[s]->get_recoveries();
+        recoveries += expected;
+        const int actual = chained.filters[s]->get_recoveries();
+        if (actual != expected)
+            return "stage " + std::to_string(stage) + " recovered " + std::to_string(actual) + " times, not "
+                   + std::to_string(expected);
+    }
+    if (scene.breaks_ladders && recoveries == 0)
+        return "no ladder had to start afresh";
     return "";
 }
 
@@ -403,7 +446,7 @@ TEST(FilterChain, ScalarLanesMatchStagesOneByOne)
 #if VELKORA_SIMD_HAS_SSE2
 TEST(FilterChain, VectorLanesMatchStagesOneByOne)
 {
-    const WideLanes narrow(false);
+    const WidestLanes narrow(Widest::sse2);
     expect_chain_matches_stages<simd::Sse2Lanes>();
 }
 
@@ -411,20 +454,28 @@ TEST(FilterChain, WideLanesMatchStagesOneByOne)
 {
     if (!simd::avx2_supported())
         GTEST_SKIP() << "no 256-bit lanes on this machine";
-    const WideLanes wide(true);
+    const WidestLanes wide(Widest::avx2);
     expect_chain_matches_stages<simd::Sse2Lanes>();
 }
 
-// The state each path hands back is the other's to run on: the paths take
+TEST(FilterChain, SixteenLanesMatchStagesOneByOne)
+{
+    if (!simd::avx512_supported())
+        GTEST_SKIP() << "no 512-bit lanes on this machine";
+    const WidestLanes widest(Widest::avx512);
+    expect_chain_matches_stages<simd::Sse2Lanes>();
+}
+
+// The state each path hands back is the others' to run on: the paths take
 // turns at block edges, against a pattern of block lengths it does not divide.
 TEST(FilterChain, PathsSwitchExactlyAtBlockEdges)
 {
     if (!simd::avx2_supported())
         GTEST_SKIP() << "no 256-bit lanes on this machine";
-    constexpr std::size_t TURN = 3;
-    const WideLanes restored(true);
-    expect_chain_matches_stages<simd::Sse2Lanes>([](std::size_t block)
-                                                 { simd::allow_avx2_lanes(block % TURN != 1); });
+    constexpr std::array<Widest, 3> TURNS{Widest::avx512, Widest::sse2, Widest::avx2};
+    const WidestLanes restored(Widest::avx512);
+    expect_chain_matches_stages<simd::Sse2Lanes>([&TURNS](std::size_t block)
+                                                 { allow_lanes(TURNS[block % TURNS.size()]); });
 }
 #endif
 }  // namespace velkora::test
