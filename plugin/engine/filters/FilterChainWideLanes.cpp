@@ -251,6 +251,17 @@ VELKORA_WIDE_INLINE __m256 step_input(const ChainSignals& signals, int t)
                           0.0f);
 }
 
+// Step t's start: the corners follow, the slot keeps the coefficients its
+// second ladders will take, and the answer is the first ladders' input.
+template <typename Chain, typename Follow>
+VELKORA_WIDE_INLINE __m256 start_step(const Chain& chain, const Follow& follow, const ChainSignals& signals, int t,
+                                      Tuning& tuning, Slot& slot)
+{
+    follow_corners(chain, follow, signals, t, tuning);
+    slot.tuning = tuning;
+    return step_input(signals, t);
+}
+
 // The second ladders' outputs of sample j, each stage's lanes at its own sample.
 VELKORA_WIDE_INLINE void write_outputs(const ChainSignals& signals, int j, __m256 v)
 {
@@ -369,17 +380,11 @@ void FilterChainWideLanes::run_loop(const Narrow::PackedChain& chain, const Chai
     const StageLaneSignals& s0 = signals.stages[0];
     const StageLaneSignals& s1 = signals.stages[1];
     const StageLaneSignals& s2 = signals.stages[2];
-    const auto follow = [](auto& corner, float cutoff, float q)
-    {
-        return Narrow::follow(corner, cutoff, q);
-    };
     Tuning tuning = tuning_of(chain.first, chain.third, chain.second);
     for (int t = from; t < to; ++t)
     {
-        follow_corners(chain, follow, signals, t, tuning);
-        const __m256 x = step_input(signals, t);
         Slot& slot = ring[static_cast<std::size_t>(t & (RING - 1))];
-        slot.tuning = tuning;
+        const __m256 x = start_step(chain, &Narrow::follow, signals, t, tuning, slot);
         __m256 g = x;
         if constexpr (DRIVEN)
             g = drive(x, per_stage(s0.distortion[t], s2.distortion[t - 2 * CHAIN_SKEW], s1.distortion[t - CHAIN_SKEW]));
@@ -543,17 +548,11 @@ void FilterChainWideLanes::run_low_pass_sixteen(const Narrow::PackedChain& chain
     std::array<Slot, RING> ring{};
     take_ring(chain, from, ring);
 
-    const auto follow = [](auto& corner, float cutoff, float q)
-    {
-        return Narrow::follow(corner, cutoff, q);
-    };
     Tuning tuning = tuning_of(chain.first, chain.third, chain.second);
     for (int t = from; t < to; ++t)
     {
-        follow_corners(chain, follow, signals, t, tuning);
-        const __m256 x = step_input(signals, t);
         Slot& slot = ring[static_cast<std::size_t>(t & (RING - 1))];
-        slot.tuning = tuning;
+        const __m256 x = start_step(chain, &Narrow::follow, signals, t, tuning, slot);
         const int j = t - SKEW;
         const Slot& back = ring[static_cast<std::size_t>(j & (RING - 1))];
         const __m512 y = tick_low_pass(ladders, sixteen::joined(x, back.h), both_tunings(tuning, back.tuning));
