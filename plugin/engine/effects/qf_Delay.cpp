@@ -205,6 +205,15 @@ void qf_Delay::run_reverbs(const OutputControls& controls, int from, int span, b
             reverb->update(reverb_room, reverb_dry, reverb_width);
 }
 
+namespace
+{
+// The output gain of a volume under the fade's gain, for a sample or for lanes of them.
+template <typename Value> Value scaled_volume(Value gain, Value volume, Value fade_gain)
+{
+    return gain * volume * fade_gain;
+}
+}  // namespace
+
 // Both run once per sample: inline, ahead of their callers.
 inline void qf_Delay::count_silence(bool silent)
 {
@@ -216,7 +225,7 @@ inline void qf_Delay::count_silence(bool silent)
 
 inline float qf_Delay::output_gain(const OutputControls& controls, int i, float fade_gain)
 {
-    return OUTPUT_GAIN * controls.volume[i] * fade_gain;
+    return scaled_volume(OUTPUT_GAIN, controls.volume[i], fade_gain);
 }
 
 // The gains and the silence count run sample by sample, the signal four
@@ -241,7 +250,12 @@ void qf_Delay::finish_span(const OutputControls& controls, int from, int span, b
     {
         // A settled fade gives every sample the same gain and stays where it is.
         const float fade_gain = fade != nullptr ? fade->advance() : 1.0f;
-        for (int k = 0; k < span; ++k)
+        int k = 0;
+        for (; k + simd::WIDTH <= span; k += simd::WIDTH)
+            Lanes::store(gains.volume.data() + k,
+                         scaled_volume(Lanes::broadcast(OUTPUT_GAIN), Lanes::load(controls.volume + from + k),
+                                       Lanes::broadcast(fade_gain)));
+        for (; k < span; ++k)
             gains.volume[static_cast<std::size_t>(k)] = output_gain(controls, from + k, fade_gain);
     }
     else
