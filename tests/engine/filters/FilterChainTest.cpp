@@ -224,10 +224,12 @@ std::vector<Scene> scenes()
                      },
                      [](int osc, long n, double rate)
                      {
-                         const long at = static_cast<long>(0.1 * rate);
-                         if (n == at + osc)
+                         // Once while the stages still run one by one, once in the chain.
+                         const long early = static_cast<long>(0.1 * rate);
+                         const long late = static_cast<long>(0.3 * rate);
+                         if (n == early + osc || n == late + osc)
                              return std::array<float, LANES>{NaN, INF, 3.0e38f}[static_cast<std::size_t>(osc)];
-                         if (n == 2 * at)
+                         if (n == 2 * early)
                              return -INF;
                          return three_notes(osc, n, rate);
                      },
