@@ -9,10 +9,12 @@
 
 #if VELKORA_SIMD_HAS_AVX512
 
+#include "common/LaneArctangent.h"
 #include "common/LaneShaping.h"
 #include "common/SimdLanes.h"
 #include "common/SoftShaping.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -136,6 +138,95 @@ VELKORA_AVX512_INLINE __m512 softclip(__m512 x)
     _mm512_store_ps(values, x);
     knee(values);
     return _mm512_load_ps(values);
+}
+
+VELKORA_AVX512_INLINE __m512 negated(__m512 a)
+{
+    return _mm512_xor_ps(c(-0.0f), a);
+}
+
+// An anchor's part by the reduction's masks.
+VELKORA_AVX512_INLINE __m512 anchored(const float (&parts)[4], Mask half_anchor, Mask one_anchor,
+                                      Mask three_halves_anchor)
+{
+    return select(half_anchor, c(parts[0]),
+                  select(one_anchor, c(parts[1]), select(three_halves_anchor, c(parts[2]), c(parts[3]))));
+}
+
+[[gnu::noinline]] inline void library_atan(float* values)
+{
+    for (int n = 0; n < LANE_COUNT; ++n)
+        values[n] = std::atan(values[n]);
+}
+
+VELKORA_AVX512_INLINE __m512 atan(__m512 x)
+{
+    using Atan = LaneArctangent<simd::DefaultLanes>;
+    const __m512 magnitude = abs(x);
+    if (less(magnitude, c(Atan::LARGE)) != ALL_LANES) [[unlikely]]
+    {
+        alignas(64) float values[LANE_COUNT];
+        _mm512_store_ps(values, x);
+        library_atan(values);
+        return _mm512_load_ps(values);
+    }
+    const Mask unreduced = less(magnitude, c(Atan::NO_REDUCTION_BELOW));
+    const Mask half_anchor = less(magnitude, c(Atan::HALF_ANCHOR_BELOW));
+    const Mask one_anchor = less(magnitude, c(Atan::ONE_ANCHOR_BELOW));
+    const Mask three_halves_anchor = less(magnitude, c(Atan::THREE_HALVES_ANCHOR_BELOW));
+    const __m512 one = c(1.0f);
+    const __m512 numerator = select(
+        unreduced, x,
+        select(half_anchor, sub(mul(c(2.0f), magnitude), one),
+               select(one_anchor, sub(magnitude, one),
+                      select(three_halves_anchor, sub(magnitude, c(Atan::THREE_HALVES)), negated(one)))));
+    const __m512 denominator = select(
+        unreduced, one,
+        select(half_anchor, add(c(2.0f), magnitude),
+               select(one_anchor, add(magnitude, one),
+                      select(three_halves_anchor, add(one, mul(c(Atan::THREE_HALVES), magnitude)), magnitude))));
+    const __m512 t = div(numerator, denominator);
+
+    const __m512 z = mul(t, t);
+    const __m512 w = mul(z, z);
+    // z * (T0 + w * (T2 + w * (T4 + w * (T6 + w * (T8 + w * T10))))), from the inside out.
+    __m512 odd = mul(w, c(Atan::TERMS[10]));
+    for (int n = 8; n >= 0; n -= 2)
+        odd = n > 0 ? mul(w, add(c(Atan::TERMS[n]), odd)) : mul(z, add(c(Atan::TERMS[n]), odd));
+    // w * (T1 + w * (T3 + w * (T5 + w * (T7 + w * T9)))).
+    __m512 even = mul(w, c(Atan::TERMS[9]));
+    for (int n = 7; n >= 1; n -= 2)
+        even = mul(w, add(c(Atan::TERMS[n]), even));
+    const __m512 series = add(odd, even);
+
+    const __m512 reduced = sub(
+        anchored(Atan::ANCHOR_HIGH, half_anchor, one_anchor, three_halves_anchor),
+        sub(sub(mul(t, series), anchored(Atan::ANCHOR_LOW, half_anchor, one_anchor, three_halves_anchor)), t));
+    const __m512 signed_reduced = select(less(x, _mm512_setzero_ps()), negated(reduced), reduced);
+    const __m512 result = select(unreduced, sub(t, mul(t, series)), signed_reduced);
+    return select(less(magnitude, c(Atan::TINY)), x, result);
+}
+
+// LaneShaping::atan_scaled: where every lane's amount or argument is zero,
+// a zero of the argument's sign times gain and amount.
+VELKORA_AVX512_INLINE __m512 atan_scaled(__m512 x, float gain, __m512 amount)
+{
+    const __m512 zero = _mm512_setzero_ps();
+    const Mask skipped = static_cast<Mask>((equal(amount, zero) | equal(x, zero)) & equal(x, x));
+    if (skipped == ALL_LANES)
+        return mul(mul(_mm512_and_ps(c(-0.0f), x), c(gain)), amount);
+    return mul(mul(atan(x), c(gain)), amount);
+}
+
+// _mm512_unpacklo_ps and _mm512_unpackhi_ps: the masked forms, as GCC 12
+// builds the plain ones on an undefined vector and then warns of it.
+VELKORA_AVX512_INLINE __m512 interleave_low(__m512 a, __m512 b)
+{
+    return _mm512_maskz_unpacklo_ps(ALL_LANES, a, b);
+}
+VELKORA_AVX512_INLINE __m512 interleave_high(__m512 a, __m512 b)
+{
+    return _mm512_maskz_unpackhi_ps(ALL_LANES, a, b);
 }
 
 VELKORA_AVX512_INLINE __m512 joined(__m256 low, __m256 high)

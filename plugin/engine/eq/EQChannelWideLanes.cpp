@@ -443,6 +443,10 @@ class EQChannelWideLanes::PairRun
 {
 public:
     static constexpr int CHANNELS = 2;
+    // Eight samples of both channels fill the sixteen lanes of the mix.
+    static constexpr int MIX_SPAN = sixteen::LANE_COUNT / CHANNELS;
+    // Sample j's bands in rows[j]: the left channel's, then the right one's.
+    using Rows = float[MIX_SPAN][sixteen::LANE_COUNT];
 
     PairRun(Channel& left, float* left_x, Channel& right, float* right_x, const EQChannelControls& channel_controls)
         : lanes{&left, &right}
@@ -544,9 +548,76 @@ public:
         store(after_ladders(y, stopped, running), running, out);
     }
 
+    // Run::mix_spans over eight samples of both channels: each lane does what
+    // its lane of the four-sample mix does.
+    VELKORA_AVX512_INLINE static void mix_rows(float* left_x, float* right_x, int i, const Rows& rows,
+                                               const EQChannelControls& controls, bool rested_throughout)
+    {
+        using namespace sixteen;
+        static_assert(MIX_SPAN == 8 && PADDED_BANDS == 8, "an eight by eight transpose in each half");
+        // Samples by band into bands by sample, in each half: band b of
+        // samples 0-3, then of 4-7, from each half's 128-bit quarters.
+        __m512 r[MIX_SPAN];
+        for (int j = 0; j < MIX_SPAN; ++j)
+            r[j] = _mm512_load_ps(rows[j]);
+        __m512 quads[MIX_SPAN];
+        for (int j = 0; j < MIX_SPAN; j += 4)
+        {
+            const __m512 low_01 = interleave_low(r[j], r[j + 1]);
+            const __m512 high_01 = interleave_high(r[j], r[j + 1]);
+            const __m512 low_23 = interleave_low(r[j + 2], r[j + 3]);
+            const __m512 high_23 = interleave_high(r[j + 2], r[j + 3]);
+            quads[j] = _mm512_shuffle_ps(low_01, low_23, _MM_SHUFFLE(1, 0, 1, 0));
+            quads[j + 1] = _mm512_shuffle_ps(low_01, low_23, _MM_SHUFFLE(3, 2, 3, 2));
+            quads[j + 2] = _mm512_shuffle_ps(high_01, high_23, _MM_SHUFFLE(1, 0, 1, 0));
+            quads[j + 3] = _mm512_shuffle_ps(high_01, high_23, _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        // Bands 0-3 from each half's first quarter, bands 4-6 from its second.
+        const __m512i first_quarters = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+        const __m512i second_quarters = _mm512_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+        __m512 columns[EQChannelControls::BAND_COUNT];
+        for (int b = 0; b < EQChannelControls::BAND_COUNT; ++b)
+        {
+            const int quad = b % 4;
+            columns[b] = _mm512_permutex2var_ps(quads[quad], b < 4 ? first_quarters : second_quarters, quads[quad + 4]);
+        }
+        const __m512 zero = _mm512_setzero_ps();
+        const __m512 one = c(1.0f);
+        const __m512 dry = joined(_mm256_loadu_ps(left_x + i), _mm256_loadu_ps(right_x + i));
+        const __m512 m = for_both_channels(controls.mix + i);
+        const Mask mixed = less(zero, m);
+        __m512 v = dry;
+        if (mixed != 0)
+        {
+            // The soft sum of +0 bands is +0.
+            __m512 sum = zero;
+            if (!rested_throughout)
+            {
+                sum = softsum(columns[6], columns[5]);
+                for (int b = 4; b >= 1; --b)
+                    sum = softsum(columns[b], sum);
+                // Band 0 enters inverted.
+                sum = softsum(negated(columns[0]), sum);
+            }
+            v = select(mixed, add(mul(sub(one, m), dry), mul(m, sum)), dry);
+        }
+        const __m512 o = mul(for_both_channels(controls.bypass + i), for_both_channels(controls.distortion + i));
+        const __m512 t = add(atan_scaled(mul(c(DRIVE_STEEPNESS), v), DRIVE_GAIN, o), mul(sub(one, o), v));
+        const __m512 out = clean(softclip(t));
+        _mm256_storeu_ps(left_x + i, low_half(out));
+        _mm256_storeu_ps(right_x + i, high_half(out));
+    }
+
 private:
     using Group = Channel::Group;
     using Mask = sixteen::Mask;
+
+    // Eight samples of a control in each half.
+    VELKORA_AVX512_INLINE static __m512 for_both_channels(const float* control)
+    {
+        const __m256 samples = _mm256_loadu_ps(control);
+        return sixteen::joined(samples, samples);
+    }
 
     struct Bands
     {
@@ -745,6 +816,23 @@ VELKORA_AVX512_TARGET void EQChannelWideLanes::process_pair_sixteen(Channel& lef
     PairRun run(left, left_x, right, right_x, controls);
     run.start();
     int i = 0;
+    for (; i + PairRun::MIX_SPAN <= count; i += PairRun::MIX_SPAN)
+    {
+        alignas(64) PairRun::Rows rows;
+        bool rested[PairRun::CHANNELS]{true, true};
+        for (int from = i; from < i + PairRun::MIX_SPAN; from += simd::WIDTH)
+        {
+            Lanes::Floats low_levels[simd::WIDTH];
+            Lanes::Floats high_levels[simd::WIDTH];
+            Mix::span_levels(controls, from, low_levels, high_levels);
+            for (int j = 0; j < simd::WIDTH; ++j)
+            {
+                float* const row = rows[from - i + j];
+                run.run_bands(from + j, row, row + PADDED_BANDS, joined(low_levels[j], high_levels[j]), rested);
+            }
+        }
+        PairRun::mix_rows(left_x, right_x, i, rows, controls, rested[0] && rested[1]);
+    }
     for (; i + simd::WIDTH <= count; i += simd::WIDTH)
     {
         Lanes::Floats low_levels[simd::WIDTH];
