@@ -4,6 +4,7 @@
 #include "common/EngineMath.h"
 #include "common/OutputFade.h"
 #include "common/RuntimeInfo.h"
+#include "common/SixteenLanes.h"
 #include "common/SoftShaping.h"
 
 #include "modulators/ENV.h"
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace velkora
 {
@@ -79,6 +82,88 @@ template <typename Lanes> VELKORA_LANES_INLINE typename Lanes::Floats limit(type
         lane = limit(lane);
     return Lanes::load(lanes.data());
 }
+
+#if VELKORA_SIMD_HAS_AVX512
+// What finish_span's lane loop reads and writes, from the span's first sample on.
+struct MixSpan
+{
+    const float* effect_mix;
+    const float* volume;
+    const float* left_share;
+    const float* right_share;
+    const float* reverb_left;
+    const float* reverb_right;
+    const float* dry_left;
+    const float* dry_right;
+    float* left;
+    float* right;
+};
+
+// gate_silence in sixteen lanes.
+VELKORA_AVX512_INLINE sixteen::Mask gate_silence_sixteen(__m512& x)
+{
+    using namespace sixteen;
+    const __m512 magnitude = abs(x);
+    const Mask silent = static_cast<Mask>(less(magnitude, c(qf_Delay::SILENCE_LEVEL))
+                                          | ~less_equal(magnitude, c(std::numeric_limits<float>::max())));
+    x = zero_where(silent, x);
+    return silent;
+}
+
+// limit in sixteen lanes, beyond the knee lane by lane.
+VELKORA_AVX512_INLINE __m512 limit_sixteen(__m512 x)
+{
+    using namespace sixteen;
+    constexpr float knee = qf_Delay::LIMITER_KNEE;
+    if ((less(c(knee), x) | less(x, c(-knee))) == 0)
+        return x;
+    alignas(64) std::array<float, LANE_COUNT> lanes{};
+    _mm512_store_ps(lanes.data(), x);
+    for (float& lane : lanes)
+        lane = limit(lane);
+    return _mm512_load_ps(lanes.data());
+}
+
+// finish_span's lane loop sixteen samples at a time, each lane doing what a
+// lane of the narrower loop does. Answers how many samples it took; silent[g]
+// has a bit for each silent sample of group g.
+VELKORA_AVX512_TARGET int mix_sixteen(const MixSpan& s, int span, bool stereo, sixteen::Mask* silent)
+{
+    using namespace sixteen;
+    const __m512 one = c(1.0f);
+    int k = 0;
+    for (; k + LANE_COUNT <= span; k += LANE_COUNT)
+    {
+        const __m512 m = _mm512_loadu_ps(s.effect_mix + k);
+        const __m512 dry_share = sub(one, m);
+        const __m512 volume = _mm512_loadu_ps(s.volume + k);
+        __m512 l = _mm512_loadu_ps(s.left + k);
+        Mask quiet;
+        if (stereo)
+        {
+            const __m512 sl = _mm512_loadu_ps(s.left_share + k);
+            const __m512 sr = _mm512_loadu_ps(s.right_share + k);
+            __m512 r = _mm512_loadu_ps(s.right + k);
+            l = sixteen::softsum(mul(add(mul(sub(one, sl), l), mul(sl, _mm512_loadu_ps(s.reverb_left + k))), m),
+                        mul(dry_share, _mm512_loadu_ps(s.dry_left + k)));
+            r = sixteen::softsum(mul(add(mul(sub(one, sr), r), mul(sr, _mm512_loadu_ps(s.reverb_right + k))), m),
+                        mul(dry_share, _mm512_loadu_ps(s.dry_right + k)));
+            const Mask left_quiet = gate_silence_sixteen(l);
+            quiet = static_cast<Mask>(left_quiet & gate_silence_sixteen(r));
+            _mm512_storeu_ps(s.right + k, limit_sixteen(mul(volume, r)));
+        }
+        else
+        {
+            l = sixteen::softsum(mul(m, add(l, _mm512_loadu_ps(s.reverb_left + k))),
+                        mul(dry_share, _mm512_loadu_ps(s.dry_left + k)));
+            quiet = gate_silence_sixteen(l);
+        }
+        _mm512_storeu_ps(s.left + k, limit_sixteen(mul(volume, l)));
+        silent[k / LANE_COUNT] = quiet;
+    }
+    return k;
+}
+#endif
 }  // namespace
 
 qf_Delay::qf_Delay(RuntimeNotifyer* runtime_notifyer, VelkoraSynthData& synth, EngineBuffers& engine_buffers,
@@ -263,6 +348,24 @@ void qf_Delay::finish_span(const OutputControls& controls, int from, int span, b
             gains.volume[static_cast<std::size_t>(k)] = advance_output_gain(controls, from + k, stopping_output);
     const Floats one = Lanes::broadcast(1.0f);
     int k = 0;
+#if VELKORA_SIMD_HAS_AVX512
+    // Where the processor has them, 512-bit lanes take the vector path's whole groups.
+    if constexpr (std::is_same_v<Lanes, simd::DefaultLanes>)
+    {
+        if (simd::avx512_lanes())
+        {
+            const MixSpan lanes{controls.effect_mix + from, gains.volume.data(),  gains.left_share.data(),
+                                gains.right_share.data(),   reverb.left.data(),   reverb.right.data(),
+                                dry_left + from,            stereo ? dry_right + from : nullptr,
+                                left + from,                stereo ? right + from : nullptr};
+            std::array<sixteen::Mask, REVERB_SPAN / sixteen::LANE_COUNT> silent;
+            k = mix_sixteen(lanes, span, stereo, silent.data());
+            for (int group = 0; group < k / sixteen::LANE_COUNT; ++group)
+                for (int lane = 0; lane < sixteen::LANE_COUNT; ++lane)
+                    count_silence(((silent[static_cast<std::size_t>(group)] >> lane) & 1) != 0);
+        }
+    }
+#endif
     for (; k + simd::WIDTH <= span; k += simd::WIDTH)
     {
         const int i = from + k;

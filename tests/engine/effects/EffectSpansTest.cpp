@@ -93,6 +93,12 @@ struct WideLanesRestored
     ~WideLanesRestored() { simd::allow_avx2_lanes(true); }
 };
 
+// The same for the 512-bit lanes.
+struct WidestLanesRestored
+{
+    ~WidestLanesRestored() { simd::allow_avx512_lanes(true); }
+};
+
 bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
 {
     return first_difference(a, b) < 0;
@@ -421,7 +427,11 @@ TEST(EffectSpans, OutputStageGivesTheBitsOfTheSampleBySampleStage)
 {
     expect_output_stage_matches_reference<simd::ScalarLanes>("scalar");
 #if VELKORA_SIMD_HAS_SSE2
-    expect_output_stage_matches_reference<simd::Sse2Lanes>("SSE2");
+    // Where the processor has them, 512-bit lanes take the whole groups of sixteen.
+    expect_output_stage_matches_reference<simd::Sse2Lanes>("vector lanes");
+    const WidestLanesRestored restored;
+    simd::allow_avx512_lanes(false);
+    expect_output_stage_matches_reference<simd::Sse2Lanes>("SSE2 lanes alone");
 #endif
 }
 }  // namespace velkora::test
