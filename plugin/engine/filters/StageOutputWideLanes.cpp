@@ -5,6 +5,7 @@
 #include "filters/StageOutputSteps.h"
 
 #include "common/EngineMath.h"
+#include "common/SixteenLanes.h"
 #include "common/WideLanes.h"
 
 namespace velkora
@@ -21,6 +22,10 @@ VELKORA_AVX2_TARGET void StageOutputWideLanes::write_stage_output(const StageOut
     const bool single = s.lane_count == 1;
     engine_math::PanGainCache pan_gains;
     int i = 0;
+#if VELKORA_SIMD_HAS_AVX512
+    if (simd::avx512_lanes())
+        i = write_stage_output_sixteen(s, count, pan_gains);
+#endif
     for (; i + LANES <= count; i += LANES)
     {
         const __m256 lane0 = _mm256_loadu_ps(s.lanes[0] + i);
@@ -80,6 +85,10 @@ VELKORA_AVX2_TARGET void StageOutputWideLanes::write_filter_mix(
 {
     using namespace wide;
     int i = 0;
+#if VELKORA_SIMD_HAS_AVX512
+    if (simd::avx512_lanes())
+        i = write_filter_mix_sixteen(stages, bypass, distortion, mix, count);
+#endif
     for (; i + LANES <= count; i += LANES)
     {
         const __m256 n = mul(_mm256_loadu_ps(bypass + i), _mm256_loadu_ps(distortion + i));
@@ -95,6 +104,73 @@ VELKORA_AVX2_TARGET void StageOutputWideLanes::write_filter_mix(
         StageOutputLanes<simd::DefaultLanes>::write_filter_mix({stages[0] + i, stages[1] + i, stages[2] + i},
                                                                bypass + i, distortion + i, mix + i, count - i);
 }
+
+#if VELKORA_SIMD_HAS_AVX512
+VELKORA_AVX512_TARGET int StageOutputWideLanes::write_stage_output_sixteen(const StageOutputSignals& s, int count,
+                                                                         engine_math::PanGainCache& pan_gains)
+{
+    using namespace sixteen;
+    const bool single = s.lane_count == 1;
+    int i = 0;
+    for (; i + LANE_COUNT <= count; i += LANE_COUNT)
+    {
+        const __m512 lane0 = _mm512_loadu_ps(s.lanes[0] + i);
+        const __m512 sum = single ? lane0
+                                  : softsum(softsum(lane0, _mm512_loadu_ps(s.lanes[1] + i)),
+                                            _mm512_loadu_ps(s.lanes[2] + i));
+        const __m512 d = mul(sum, _mm512_loadu_ps(s.output + i));
+        const __m512 a = _mm512_loadu_ps(s.distortion + i);
+        const __m512 out = softsum(mul(mul(c(STAGE_DRY_GAIN), d), sub(c(1.0f), a)),
+                                   atan_scaled(mul(c(STAGE_DRIVE_STEEPNESS), d), STAGE_DRIVE_GAIN, a));
+        const engine_math::PanGains first = pan_gains.at(s.pan[i]);
+        __m512 left_gains;
+        __m512 right_gains;
+        if (equal(_mm512_loadu_ps(s.pan + i), c(s.pan[i])) == ALL_LANES) [[likely]]
+        {
+            left_gains = c(first.left);
+            right_gains = c(first.right);
+        }
+        else
+        {
+            alignas(64) float left_values[LANE_COUNT];
+            alignas(64) float right_values[LANE_COUNT];
+            left_values[0] = first.left;
+            right_values[0] = first.right;
+            for (int j = 1; j < LANE_COUNT; ++j)
+            {
+                const engine_math::PanGains gains = pan_gains.at(s.pan[i + j]);
+                left_values[j] = gains.left;
+                right_values[j] = gains.right;
+            }
+            left_gains = _mm512_load_ps(left_values);
+            right_gains = _mm512_load_ps(right_values);
+        }
+        _mm512_storeu_ps(s.right + i, flush(mul(right_gains, out)));
+        _mm512_storeu_ps(s.left + i, flush(mul(left_gains, out)));
+    }
+    return i;
+}
+
+VELKORA_AVX512_TARGET int StageOutputWideLanes::write_filter_mix_sixteen(
+    const std::array<const float*, StageOutputSignals::MAX_LANES>& stages, const float* bypass, const float* distortion,
+    float* mix, int count)
+{
+    using namespace sixteen;
+    int i = 0;
+    for (; i + LANE_COUNT <= count; i += LANE_COUNT)
+    {
+        const __m512 n = mul(_mm512_loadu_ps(bypass + i), _mm512_loadu_ps(distortion + i));
+        const __m512 o0 = _mm512_loadu_ps(stages[0] + i);
+        const __m512 o1 = _mm512_loadu_ps(stages[1] + i);
+        const __m512 o2 = _mm512_loadu_ps(stages[2] + i);
+        const __m512 plain = add(add(o0, o1), o2);
+        const __m512 soft_sum = softsum(softsum(o0, o1), o2);
+        _mm512_storeu_ps(mix + i, flush(add(atan_scaled(mul(c(MIX_DRIVE_STEEPNESS), plain), MIX_DRIVE_GAIN, n),
+                                            mul(sub(c(1.0f), n), soft_sum))));
+    }
+    return i;
+}
+#endif
 }  // namespace velkora
 
 #endif

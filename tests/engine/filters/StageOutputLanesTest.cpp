@@ -155,6 +155,13 @@ TEST(StageOutputLanes, WideLanesGiveTheBitsOfTheSampleLoops)
 {
     if (!simd::avx2_supported())
         GTEST_SKIP() << "no 256-bit lanes on this processor";
+    // With 512-bit lanes where the processor has them, then without.
+    expect_stage_output_bits<StageOutputWideLanes>("widest lanes");
+    struct WidestLanesRestored
+    {
+        ~WidestLanesRestored() { simd::allow_avx512_lanes(true); }
+    } restored;
+    simd::allow_avx512_lanes(false);
     expect_stage_output_bits<StageOutputWideLanes>("AVX2 lanes");
 }
 #endif
