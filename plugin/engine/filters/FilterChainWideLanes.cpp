@@ -262,18 +262,32 @@ VELKORA_WIDE_INLINE __m256 start_step(const Chain& chain, const Follow& follow, 
     return step_input(signals, t);
 }
 
-// The second ladders' outputs of sample j, each stage's lanes at its own sample.
+// Lane n of four, stored where it belongs.
+template <int n> VELKORA_WIDE_INLINE void store_lane(float* to, __m128 four)
+{
+    _mm_store_ss(to, _mm_shuffle_ps(four, four, _MM_SHUFFLE(n, n, n, n)));
+}
+
+// The second ladders' outputs of sample j, each stage's lanes at its own
+// sample. Straight from the register: the next stages read these back a few
+// steps later, and a store of the whole vector read back lane by lane would
+// hold that read up.
 VELKORA_WIDE_INLINE void write_outputs(const ChainSignals& signals, int j, __m256 v)
 {
-    alignas(32) float out[LANES];
-    _mm256_store_ps(out, wide::flush(v));
-    for (int lane = 0; lane < STAGE_LANES; ++lane)
-    {
-        const auto l = static_cast<std::size_t>(lane);
-        signals.stages[0].outputs[l][j] = out[lane];
-        signals.stages[1].outputs[l][j - CHAIN_SKEW] = out[MIDDLE_LANES + lane];
-    }
-    signals.stages[2].outputs[0][j - 2 * CHAIN_SKEW] = out[LAST_LANE];
+    static_assert(STAGE_LANES == 3 && LAST_LANE == 3 && MIDDLE_LANES == 4, "the lanes as step_input packs them");
+    const __m256 flushed = wide::flush(v);
+    const __m128 low = _mm256_castps256_ps128(flushed);
+    const __m128 high = _mm256_extractf128_ps(flushed, 1);
+    const StageLaneSignals& first = signals.stages[0];
+    const StageLaneSignals& middle = signals.stages[1];
+    const int m = j - CHAIN_SKEW;
+    store_lane<0>(first.outputs[0] + j, low);
+    store_lane<1>(first.outputs[1] + j, low);
+    store_lane<2>(first.outputs[2] + j, low);
+    store_lane<3>(signals.stages[2].outputs[0] + (j - 2 * CHAIN_SKEW), low);
+    store_lane<0>(middle.outputs[0] + m, high);
+    store_lane<1>(middle.outputs[1] + m, high);
+    store_lane<2>(middle.outputs[2] + m, high);
 }
 
 // The two samples whose second ladders are still to run, from the 128-bit rings.
