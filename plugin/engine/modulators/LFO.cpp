@@ -5,6 +5,7 @@
 #include "common/LaneArctangent.h"
 #include "common/RuntimeInfo.h"
 #include "common/SimdLanes.h"
+#include "common/SixteenLanes.h"
 #include "common/SoftShaping.h"
 #include "common/WideLanes.h"
 
@@ -148,6 +149,20 @@ VELKORA_AVX2_TARGET void square_blend_eight(const float* sines, const float* wav
 }
 #endif
 
+#if VELKORA_SIMD_HAS_AVX512
+// square_blend over sixteen samples.
+VELKORA_AVX512_TARGET void square_blend_sixteen(const float* sines, const float* waves, float steepness, float* out)
+{
+    using namespace sixteen;
+    const __m512 y = _mm512_load_ps(sines);
+    const __m512 wave = _mm512_load_ps(waves);
+    const __m512 one = c(1.0f);
+    const __m512 v = add(atan_scaled(mul(y, c(steepness)), SQUARE_SCALE, wave), mul(sub(one, wave), y));
+    const __m512 clamped = select(less(v, negated(one)), negated(one), select(less(one, v), one, v));
+    _mm512_storeu_ps(out, mul(add(clamped, one), c(BIPOLAR_TO_UNIT)));
+}
+#endif
+
 // Keeps NaN (which fails both comparisons) out of the table index.
 float unit(float value)
 {
@@ -264,6 +279,20 @@ void LFO::render(float* out, int start, int first, int count)
 #endif
             table_indices(position + i, cycles_per_sample, phases, indices, chunk);
         int k = 0;
+#if VELKORA_SIMD_HAS_AVX512
+        if (simd::avx512_lanes())
+            for (constexpr int group = 4 * simd::WIDTH; k + group <= chunk; k += group, i += group)
+            {
+                alignas(64) float sines[group];
+                alignas(64) float waves[group];
+                for (int j = 0; j < group; ++j)
+                {
+                    sines[j] = sine_table[std::clamp(indices[k + j], 0, LAST_TABLE_INDEX)];
+                    waves[j] = wave_at(i + j);
+                }
+                square_blend_sixteen(sines, waves, steepness, out + (i - first));
+            }
+#endif
 #if VELKORA_SIMD_HAS_AVX2
         if (simd::avx2_lanes())
             for (constexpr int eight = 2 * simd::WIDTH; k + eight <= chunk; k += eight, i += eight)

@@ -208,12 +208,19 @@ TEST(LFOTest, BlockSamplesMatchTheSingleSampleFormBitForBit)
         }
         o.info.arp_clock = c.clock;
         std::vector<float> out(block);
-        // The block form in the 256-bit lanes where the machine has them, then in the narrower ones.
+        // The block form in the widest lanes the machine has, then in the
+        // 256-bit ones, then in the narrower ones.
         o.lfo.process(out.data(), 0, block);
+        simd::allow_avx512_lanes(false);
+        std::vector<float> wide(block);
+        o.lfo.process(wide.data(), 0, block);
         simd::allow_avx2_lanes(false);
         std::vector<float> narrow(block);
         o.lfo.process(narrow.data(), 0, block);
         simd::allow_avx2_lanes(true);
+        simd::allow_avx512_lanes(true);
+        ASSERT_EQ(std::memcmp(out.data(), wide.data(), out.size() * sizeof(float)), 0)
+            << "wave " << wave << " speed " << c.speed << " clock " << c.clock;
         ASSERT_EQ(std::memcmp(out.data(), narrow.data(), out.size() * sizeof(float)), 0)
             << "wave " << wave << " speed " << c.speed << " clock " << c.clock;
         for (int count = 1; count <= block; ++count)
