@@ -57,7 +57,7 @@ public:
         a[SAW_NUMERATOR] = c.saw_harmonics * saw_angle;
         a[SQUARE_NUMERATOR] = c.square_harmonics * square_angle;
         sine_angles[s] = sine_angle;
-        constant_set[s] = static_cast<std::uint8_t>(current);
+        constant_set[s] = current;
     }
     // Sample slot rests (the oscillator waits): it renders 0 and leaves the integrators alone.
     void plan_rest(int slot) { resting[static_cast<std::size_t>(slot)] = true; }
@@ -109,7 +109,9 @@ private:
     alignas(16) std::array<double, SINE_COUNT * SPAN> angles{};
     alignas(16) std::array<double, SINE_COUNT * SPAN> sines{};
     std::array<double, SPAN> sine_angles{};
-    std::array<std::uint8_t, SPAN> constant_set{};
+    // Ints, not bytes: to the compiler a byte's store may change anything, and
+    // the oscillators' planning loops would reload their state after each one.
+    std::array<std::int32_t, SPAN> constant_set{};
     std::array<bool, SPAN> resting{};
     int planned = 0;
 
