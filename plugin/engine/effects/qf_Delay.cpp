@@ -145,9 +145,9 @@ VELKORA_AVX512_TARGET int mix_sixteen(const MixSpan& s, int span, bool stereo, s
             const __m512 sr = _mm512_loadu_ps(s.right_share + k);
             __m512 r = _mm512_loadu_ps(s.right + k);
             l = sixteen::softsum(mul(add(mul(sub(one, sl), l), mul(sl, _mm512_loadu_ps(s.reverb_left + k))), m),
-                        mul(dry_share, _mm512_loadu_ps(s.dry_left + k)));
+                                 mul(dry_share, _mm512_loadu_ps(s.dry_left + k)));
             r = sixteen::softsum(mul(add(mul(sub(one, sr), r), mul(sr, _mm512_loadu_ps(s.reverb_right + k))), m),
-                        mul(dry_share, _mm512_loadu_ps(s.dry_right + k)));
+                                 mul(dry_share, _mm512_loadu_ps(s.dry_right + k)));
             const Mask left_quiet = gate_silence_sixteen(l);
             quiet = static_cast<Mask>(left_quiet & gate_silence_sixteen(r));
             _mm512_storeu_ps(s.right + k, limit_sixteen(mul(volume, r)));
@@ -155,7 +155,7 @@ VELKORA_AVX512_TARGET int mix_sixteen(const MixSpan& s, int span, bool stereo, s
         else
         {
             l = sixteen::softsum(mul(m, add(l, _mm512_loadu_ps(s.reverb_left + k))),
-                        mul(dry_share, _mm512_loadu_ps(s.dry_left + k)));
+                                 mul(dry_share, _mm512_loadu_ps(s.dry_left + k)));
             quiet = gate_silence_sixteen(l);
         }
         _mm512_storeu_ps(s.left + k, limit_sixteen(mul(volume, l)));

@@ -14,6 +14,20 @@ namespace
 {
 using namespace stage_output_steps;
 constexpr int LANES = wide::LANE_COUNT;
+
+// The pan gains of count samples from pan, lane by lane, the first one's already taken.
+inline void lane_pan_gains(engine_math::PanGainCache& pan_gains, const float* pan, engine_math::PanGains first,
+                           int count, float* left, float* right)
+{
+    left[0] = first.left;
+    right[0] = first.right;
+    for (int j = 1; j < count; ++j)
+    {
+        const engine_math::PanGains gains = pan_gains.at(pan[j]);
+        left[j] = gains.left;
+        right[j] = gains.right;
+    }
+}
 }  // namespace
 
 VELKORA_AVX2_TARGET void StageOutputWideLanes::write_stage_output(const StageOutputSignals& s, int count)
@@ -50,14 +64,7 @@ VELKORA_AVX2_TARGET void StageOutputWideLanes::write_stage_output(const StageOut
         {
             alignas(32) float left_values[LANES];
             alignas(32) float right_values[LANES];
-            left_values[0] = first.left;
-            right_values[0] = first.right;
-            for (int j = 1; j < LANES; ++j)
-            {
-                const engine_math::PanGains gains = pan_gains.at(s.pan[i + j]);
-                left_values[j] = gains.left;
-                right_values[j] = gains.right;
-            }
+            lane_pan_gains(pan_gains, s.pan + i, first, LANES, left_values, right_values);
             left_gains = _mm256_load_ps(left_values);
             right_gains = _mm256_load_ps(right_values);
         }
@@ -134,14 +141,7 @@ VELKORA_AVX512_TARGET int StageOutputWideLanes::write_stage_output_sixteen(const
         {
             alignas(64) float left_values[LANE_COUNT];
             alignas(64) float right_values[LANE_COUNT];
-            left_values[0] = first.left;
-            right_values[0] = first.right;
-            for (int j = 1; j < LANE_COUNT; ++j)
-            {
-                const engine_math::PanGains gains = pan_gains.at(s.pan[i + j]);
-                left_values[j] = gains.left;
-                right_values[j] = gains.right;
-            }
+            lane_pan_gains(pan_gains, s.pan + i, first, LANE_COUNT, left_values, right_values);
             left_gains = _mm512_load_ps(left_values);
             right_gains = _mm512_load_ps(right_values);
         }

@@ -278,6 +278,15 @@ void LFO::render(float* out, int start, int first, int count)
         else
 #endif
             table_indices(position + i, cycles_per_sample, phases, indices, chunk);
+        // n table values from the chunk's index at and n waves from sample from.
+        const auto read_samples = [&](int at, int from, int n, float* sines, float* waves)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                sines[j] = sine_table[std::clamp(indices[at + j], 0, LAST_TABLE_INDEX)];
+                waves[j] = wave_at(from + j);
+            }
+        };
         int k = 0;
 #if VELKORA_SIMD_HAS_AVX512
         if (simd::avx512_lanes())
@@ -285,11 +294,7 @@ void LFO::render(float* out, int start, int first, int count)
             {
                 alignas(64) float sines[group];
                 alignas(64) float waves[group];
-                for (int j = 0; j < group; ++j)
-                {
-                    sines[j] = sine_table[std::clamp(indices[k + j], 0, LAST_TABLE_INDEX)];
-                    waves[j] = wave_at(i + j);
-                }
+                read_samples(k, i, group, sines, waves);
                 square_blend_sixteen(sines, waves, steepness, out + (i - first));
             }
 #endif
@@ -299,11 +304,7 @@ void LFO::render(float* out, int start, int first, int count)
             {
                 alignas(32) float sines[eight];
                 alignas(32) float waves[eight];
-                for (int j = 0; j < eight; ++j)
-                {
-                    sines[j] = sine_table[std::clamp(indices[k + j], 0, LAST_TABLE_INDEX)];
-                    waves[j] = wave_at(i + j);
-                }
+                read_samples(k, i, eight, sines, waves);
                 square_blend_eight(sines, waves, steepness, out + (i - first));
             }
 #endif
@@ -311,11 +312,7 @@ void LFO::render(float* out, int start, int first, int count)
         {
             alignas(16) float sines[simd::WIDTH];
             alignas(16) float waves[simd::WIDTH];
-            for (int j = 0; j < simd::WIDTH; ++j)
-            {
-                sines[j] = sine_table[std::clamp(indices[k + j], 0, LAST_TABLE_INDEX)];
-                waves[j] = wave_at(i + j);
-            }
+            read_samples(k, i, simd::WIDTH, sines, waves);
             const Lanes::Floats y = Lanes::load(sines);
             const Lanes::Floats wave = Lanes::load(waves);
             const Lanes::Floats shaped = square_blend<Lanes>(y, wave, steepness);
