@@ -79,20 +79,11 @@ void BlitWaveform::render_planned(int count, const float* wave, float* out)
     else
         blit_sines::scalar_sines(angles.data(), sines.data(), sounding * SINE_COUNT);
 
-    // In registers: out may be anything to the compiler.
-    double saw_state_now = saw_state;
-    double saw_out_now = saw_out;
-    float square_state_now = square_state;
-    float sine_out_now = sine_out;
-    std::size_t s = 0;
-    for (int n = 0; n < count; ++n)
+    // The impulse trains' values first: no sample's wait for another's.
+    for (int k = 0; k < sounding; ++k)
     {
-        if (resting[static_cast<std::size_t>(n)] || s >= static_cast<std::size_t>(sounding))
-        {
-            out[n] = 0.0f;
-            continue;
-        }
-        const Constants& c = constants[constant_set[s]];
+        const auto s = static_cast<std::size_t>(k);
+        const Constants& c = constants[static_cast<std::size_t>(constant_set[s])];
         const double* sine = &sines[s * SINE_COUNT];
         const double saw_divisor = sine[SAW_DIVISOR];
         const double square_divisor = sine[SQUARE_DIVISOR];
@@ -117,10 +108,9 @@ void BlitWaveform::render_planned(int count, const float* wave, float* out)
         }
 
         // At the divisor's zeros the quotient tends to harmonics / p.
-        const double saw_blit =
+        saw_blits[s] =
             std::abs(saw_divisor) <= SMALLEST_DIVISOR ? c.saw_harmonics / c.samples_per_cycle : saw_quotient;
-        saw_out_now = saw_blit + saw_state_now - c.saw_dc;
-        saw_state_now = saw_out_now * SAW_LEAK;
+        saw_dcs[s] = c.saw_dc;
 
         double square_blit = square_quotient;
         if (std::abs(square_divisor) < SMALLEST_DIVISOR)
@@ -131,24 +121,47 @@ void BlitWaveform::render_planned(int count, const float* wave, float* out)
             const bool odd_multiple = static_cast<long long>(std::round(square_angle / PI)) % 2 != 0;
             square_blit = (odd_multiple ? -c.square_harmonics : c.square_harmonics) / c.square_scale;
         }
-        square_state_now = square_state_now * SQUARE_LEAK + static_cast<float>(square_blit);
+        square_blits[s] = static_cast<float>(square_blit);
+        sine_values[s] = sine_table_at(sine_table, sine_angles[s]);
+    }
 
-        sine_out_now = sine_table_at(sine_table, sine_angles[s]);
-
-        const float w = wave[n];
-        const auto saw = static_cast<float>(saw_out_now);
-        if (w <= SQUARE_WAVE)
-            out[n] = (SQUARE_WAVE - w) * sine_out_now + w * square_state_now;
-        else if (w <= SAW_WAVE)
-            out[n] = (SAW_WAVE - w) * square_state_now + (w - SQUARE_WAVE) * saw;
-        else
-            out[n] = (w - SAW_WAVE) * next_noise() + (NOISE_WAVE - w) * saw;
-        ++s;
+    // The integrators alone: their chain sets the pace. In registers, as out
+    // may be anything to the compiler.
+    double saw_state_now = saw_state;
+    double saw_out_now = saw_out;
+    float square_state_now = square_state;
+    for (int k = 0; k < sounding; ++k)
+    {
+        const auto s = static_cast<std::size_t>(k);
+        saw_out_now = saw_blits[s] + saw_state_now - saw_dcs[s];
+        saw_state_now = saw_out_now * SAW_LEAK;
+        square_state_now = square_state_now * SQUARE_LEAK + square_blits[s];
+        saw_values[s] = static_cast<float>(saw_out_now);
+        square_values[s] = square_state_now;
     }
     saw_state = saw_state_now;
     saw_out = saw_out_now;
     square_state = square_state_now;
-    sine_out = sine_out_now;
+
+    std::size_t s = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        if (resting[static_cast<std::size_t>(n)] || s >= static_cast<std::size_t>(sounding))
+        {
+            out[n] = 0.0f;
+            continue;
+        }
+        const float w = wave[n];
+        const float saw = saw_values[s];
+        const float square = square_values[s];
+        if (w <= SQUARE_WAVE)
+            out[n] = (SQUARE_WAVE - w) * sine_values[s] + w * square;
+        else if (w <= SAW_WAVE)
+            out[n] = (SAW_WAVE - w) * square + (w - SQUARE_WAVE) * saw;
+        else
+            out[n] = (w - SAW_WAVE) * next_noise() + (NOISE_WAVE - w) * saw;
+        ++s;
+    }
 }
 
 float BlitWaveform::next_noise() { return std::min(noise.nextFloat(), LARGEST_RANDOM) * 2.0f - 1.0f; }
@@ -158,6 +171,5 @@ void BlitWaveform::reset()
     saw_state = 0.0;
     saw_out = 0.0;
     square_state = 0.0f;
-    sine_out = 0.0f;
 }
 }  // namespace velkora

@@ -15,9 +15,9 @@ namespace velkora
 // the wave control (0 sine, 1 square, 2 sawtooth, 3 noise).
 //
 // It renders in spans: the oscillator first plans each sample's phases, then
-// the span's sines run back to back, free of the integrators' chain, and last
-// the integrators and the morph run sample by sample in the same order as
-// ever. The phases never depend on the signal, so this only reorders
+// the span's sines and impulse-train values are taken back to back, then the
+// integrators run alone, their chain of adds setting the pace, and last the
+// morph. The phases never depend on the signal, so this only reorders
 // independent work: every sample keeps its bits.
 class BlitWaveform
 {
@@ -109,6 +109,13 @@ private:
     alignas(16) std::array<double, SINE_COUNT * SPAN> angles{};
     alignas(16) std::array<double, SINE_COUNT * SPAN> sines{};
     std::array<double, SPAN> sine_angles{};
+    // Per planned slot: the trains' values, then the integrators' outputs.
+    std::array<double, SPAN> saw_blits{};
+    std::array<double, SPAN> saw_dcs{};
+    std::array<float, SPAN> square_blits{};
+    std::array<float, SPAN> sine_values{};
+    std::array<float, SPAN> saw_values{};
+    std::array<float, SPAN> square_values{};
     // Ints, not bytes: to the compiler a byte's store may change anything, and
     // the oscillators' planning loops would reload their state after each one.
     std::array<std::int32_t, SPAN> constant_set{};
@@ -118,7 +125,6 @@ private:
     double saw_state = 0.0;
     double saw_out = 0.0;
     float square_state = 0.0f;
-    float sine_out = 0.0f;
     juce::Random noise = make_noise_source();
 };
 }  // namespace velkora
