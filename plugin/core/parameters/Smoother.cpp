@@ -45,7 +45,35 @@ void Smoother::set_window_ms(int ms, bool force)
         write_position = 0;
     // The old mean fills the new window, so re-sizing causes no jump.
     buffer.assign(static_cast<std::size_t>(size), mean);
+    fill_uniform(mean);
     sum = std::accumulate(buffer.begin(), buffer.end(), 0.0f);
+}
+
+int Smoother::add_steady(const float* samples, int count, float& mean)
+{
+    const int size = get_window_size();
+    // u - u is +0 only for a finite u.
+    if (uniform_writes < size || !std::isfinite(uniform_value))
+        return 0;
+    const auto value = std::bit_cast<std::uint32_t>(uniform_value);
+    const int limit = std::min(count, size - 1 - write_position);
+    int steady = 0;
+    while (steady < limit && std::bit_cast<std::uint32_t>(samples[steady]) == value)
+        ++steady;
+    if (steady == 0)
+        return 0;
+    // What sum += u - u gives, once or any number of times (a -0 sum would
+    // turn +0; none arises, but this keeps the identity plain).
+    sum += 0.0f;
+    write_position += steady;
+    mean = get_mean();
+    return steady;
+}
+
+void Smoother::fill_uniform(float value)
+{
+    uniform_value = value;
+    uniform_writes = get_window_size();
 }
 
 void Smoother::start_next_window()
@@ -58,6 +86,7 @@ void Smoother::start_next_window()
 void Smoother::reset()
 {
     std::fill(buffer.begin(), buffer.end(), 0.0f);
+    fill_uniform(0.0f);
     write_position = 0;
     sum = 0.0f;
 }

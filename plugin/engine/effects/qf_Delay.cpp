@@ -231,6 +231,18 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
     // The voice's oscilloscope taps read the output and the amp envelope from here.
 }
 
+// Whether any gained sample is not 0.
+bool qf_Delay::apply_steady_gain(float mean, const float* envelope, float* dry, int from, int end)
+{
+    bool passed = false;
+    for (int i = from; i < end; ++i)
+    {
+        dry[i] *= mean * envelope[i];
+        passed |= dry[i] != 0.0f;
+    }
+    return passed;
+}
+
 // The gained EQ output is the dry signal.
 void qf_Delay::apply_amp_envelope_and_velocity(const float* velocity, float* dry_left, float* dry_right, int count)
 {
@@ -241,6 +253,18 @@ void qf_Delay::apply_amp_envelope_and_velocity(const float* velocity, float* dry
     bool passed = false;
     for (int i = 0; i < count; ++i)
     {
+        // A held velocity leaves the mean where it is: those samples take it as one.
+        float mean = 0.0f;
+        const int steady = stopping_voice ? 0 : velocity_smoother.add_steady(velocity + i, count - i, mean);
+        if (steady > 0)
+        {
+            const int end = i + steady;
+            passed |= apply_steady_gain(mean, envelope, dry_left, i, end);
+            if (dry_right != nullptr)
+                passed |= apply_steady_gain(mean, envelope, dry_right, i, end);
+            i = end - 1;
+            continue;
+        }
         float gain = velocity_smoother.add_and_get_mean(velocity[i]) * envelope[i];
         if (stopping_voice)
             gain *= advance_stop_gain();

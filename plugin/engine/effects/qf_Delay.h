@@ -138,6 +138,7 @@ private:
 
     // The steps of process, in order.
     void apply_amp_envelope_and_velocity(const float* velocity, float* dry_left, float* dry_right, int count);
+    static bool apply_steady_gain(float mean, const float* envelope, float* dry, int from, int end);
     template <typename Lanes>
     void run_reverbs(const OutputControls& controls, int from, int span, bool stereo, const float* left,
                      const float* right, ReverbSpan& out);

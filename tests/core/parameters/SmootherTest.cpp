@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
 namespace velkora
 {
 namespace
@@ -72,5 +78,90 @@ TEST(Smoother, MeanSurvivesWindowAndRateChanges)
     for (int i = 0; i < 20; ++i)
         EXPECT_NEAR(smoother.add_and_get_mean(level), level, tolerance);
 }
+
+struct SteadyCase
+{
+    std::string name;
+    std::vector<float> samples;
+    int window_ms;
+    // Moves the window before this sample; -1 never.
+    int resize_at;
+    bool mostly_steady = false;
+};
+
+// Samples taken in by add_steady wherever it takes them must give every mean,
+// and leave the smoother, as add_and_get_mean alone would.
+class SmootherSteady : public testing::TestWithParam<SteadyCase>
+{
+};
+
+TEST_P(SmootherSteady, GivesTheMeansOfSampleBySampleAdds)
+{
+    const SteadyCase& c = GetParam();
+    RuntimeNotifyer runtime;
+    runtime.set_sample_rate(1000.0);
+    Smoother reference(&runtime, c.window_ms);
+    Smoother steady(&runtime, c.window_ms);
+    const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    const int count = static_cast<int>(c.samples.size());
+    int taken_steadily = 0;
+    for (int i = 0; i < count;)
+    {
+        if (i == c.resize_at)
+        {
+            reference.set_window_ms(c.window_ms * 3, false);
+            steady.set_window_ms(c.window_ms * 3, false);
+        }
+        const int to = c.resize_at > i ? c.resize_at : count;
+        float mean = 0.0f;
+        const int taken = steady.add_steady(c.samples.data() + i, to - i, mean);
+        ASSERT_LE(taken, to - i);
+        for (int k = 0; k < taken; ++k)
+        {
+            ASSERT_EQ(bits(reference.add_and_get_mean(c.samples[static_cast<std::size_t>(i + k)])), bits(mean))
+                << "sample " << i + k;
+        }
+        taken_steadily += taken;
+        i += taken;
+        if (i < to)
+        {
+            const float sample = c.samples[static_cast<std::size_t>(i)];
+            ASSERT_EQ(bits(reference.add_and_get_mean(sample)), bits(steady.add_and_get_mean(sample)))
+                << "sample " << i;
+            ++i;
+        }
+    }
+    // The smoothers agree afterwards too.
+    for (float after : {0.25f, 0.25f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f})
+    {
+        EXPECT_EQ(bits(reference.add_and_get_mean(after)), bits(steady.add_and_get_mean(after)));
+    }
+    // Where the window holds one value for long, most samples go the quick way.
+    if (c.mostly_steady)
+    {
+        EXPECT_GT(taken_steadily, count / 2);
+    }
+}
+
+std::vector<float> repeated(std::initializer_list<std::pair<float, int>> runs)
+{
+    std::vector<float> samples;
+    for (const auto& [value, times] : runs)
+        samples.insert(samples.end(), static_cast<std::size_t>(times), value);
+    return samples;
+}
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmootherSteady,
+    testing::Values(SteadyCase{"held", repeated({{0.7f, 200}}), 10, -1, true},
+                    SteadyCase{"changes", repeated({{0.7f, 30}, {0.3f, 5}, {0.7f, 40}, {0.0f, 30}}), 10, -1},
+                    SteadyCase{"signed_zeros", repeated({{0.0f, 20}, {-0.0f, 20}, {0.0f, 3}, {-0.0f, 40}}), 5, -1},
+                    SteadyCase{"not_finite", repeated({{INF, 20}, {0.5f, 20}, {NOT_A_NUMBER, 20}, {0.5f, 30}}), 5, -1},
+                    SteadyCase{"resized", repeated({{0.6f, 100}}), 7, 23, true},
+                    SteadyCase{"shortest_window", repeated({{0.9f, 40}, {0.1f, 2}, {0.9f, 40}}), 1, -1}),
+    [](const testing::TestParamInfo<SteadyCase>& info) { return info.param.name; });
 }  // namespace
 }  // namespace velkora
