@@ -155,17 +155,18 @@ void MasterOSC::process(int count, bool lfo_samples)
     {
         const int span = std::min(BlitWaveform::SPAN, count - start);
         // Phases, sync flags and the FM signal never depend on the waveform.
+        PerfectCycleCounter::Position at = cycle.get_position();
         for (int n = 0; n < span; ++n)
         {
             const int i = start + n;
             update_pitch(fm_multi[i]);
             const double shift = static_cast<double>(master_shift[i]) * engine_math::PI;
-            cycle.advance();
-            waveform.plan(n, cycle.get_phase(), cycle.get_half_phase(), shift);
-            const bool completed = cycle.cycle_completed();
-            sync_out[i] = completed ? SYNC_FLAG : 0.0f;
-            fm_out[i] = next_fm(completed, fm_sync, fm_swing[i]);
+            cycle.advance(at);
+            waveform.plan(n, at.phase, at.half_phase, shift);
+            sync_out[i] = at.completed ? SYNC_FLAG : 0.0f;
+            fm_out[i] = next_fm(at.completed, fm_sync, fm_swing[i]);
         }
+        cycle.set_position(at);
         waveform.render_span(span, wave + start, out + start);
         for (int i = start; i < start + span; ++i)
         {

@@ -32,26 +32,22 @@ void PerfectCycleCounter::recompute()
     samples_per_cycle = frequency > 0.0 ? sample_rate / frequency : 0.0;
 }
 
-void PerfectCycleCounter::complete_cycle()
+PerfectCycleCounter::Position PerfectCycleCounter::completed_cycle(Position at)
 {
-    completed = true;
-    phase -= TWO_PI;
+    at.completed = true;
+    at.phase -= TWO_PI;
     // The sawtooth's impulse train repeats every pi of the half phase, so
     // stepping it back by pi keeps it bounded; a full 2 pi would let it
     // drift down by pi per cycle without end.
-    half_phase -= engine_math::PI;
+    at.half_phase -= engine_math::PI;
     // Guard: a frequency at or above the rate still keeps the phases in range.
-    if (phase > TWO_PI)
+    if (at.phase > TWO_PI)
     {
-        phase = std::fmod(phase, TWO_PI);
-        half_phase = std::fmod(half_phase, engine_math::PI);
+        at.phase = std::fmod(at.phase, TWO_PI);
+        at.half_phase = std::fmod(at.half_phase, engine_math::PI);
     }
+    return at;
 }
 
-void PerfectCycleCounter::reset()
-{
-    phase = 0.0;
-    half_phase = 0.0;
-    completed = false;
-}
+void PerfectCycleCounter::reset() { position = Position{}; }
 }  // namespace velkora

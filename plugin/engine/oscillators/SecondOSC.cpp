@@ -103,23 +103,25 @@ void SecondOSC::process(int count, bool lfo_samples)
     {
         const int span = std::min(BlitWaveform::SPAN, count - start);
         // Pitch, phase and waiting never depend on the waveform.
+        PerfectCycleCounter::Position at = cycle.get_position();
         for (int n = 0; n < span; ++n)
         {
             const int i = start + n;
             const float t = transpose[i];
             update_pitch(t);
             if (!waiting)
-                cycle.advance();
+                cycle.advance(at);
             // The flag stays set while waiting, so the decision is taken again.
-            if (cycle.cycle_completed())
+            if (at.completed)
                 follow_master(t);
             if (master_sync[i] > SYNC_THRESHOLD)
                 waiting = false;
             if (waiting)
                 waveform.plan_rest(n);
             else
-                waveform.plan(n, cycle.get_phase(), cycle.get_half_phase(), NO_SHIFT);
+                waveform.plan(n, at.phase, at.half_phase, NO_SHIFT);
         }
+        cycle.set_position(at);
         waveform.render_span(span, wave + start, out + start);
         for (int n = 0; n < span; ++n)
         {
