@@ -1,9 +1,11 @@
 // The three oscillators, one second of audio at 48 kHz per iteration: with FM
-// and swing on, and without FM (the sine table, square and saw only).
+// and swing on, and without FM (the sine table, square and saw only); one by
+// one, and side by side in the bank as the voice runs them.
 
 #include "EngineBenchFixture.h"
 
 #include "oscillators/MasterOSC.h"
+#include "oscillators/OscillatorBank.h"
 #include "oscillators/SecondOSC.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +17,7 @@ namespace velkora
 {
 namespace
 {
-void run_oscillators(benchmark::State& state, bool with_fm)
+void run_oscillators(benchmark::State& state, bool with_fm, bool side_by_side)
 {
     EngineBenchFixture engine;
     RuntimeNotifyer& notifyer = engine.notifyer;
@@ -57,6 +59,11 @@ void run_oscillators(benchmark::State& state, bool with_fm)
             // The voice's morph smoothing fills the buffers before each stretch.
             for (SmoothedParameter* s : smoothed)
                 s->smooth_value(0.0f, count);
+            if (side_by_side)
+            {
+                OscillatorBank::process(master, second_1, second_2, count, {true, true, true});
+                continue;
+            }
             master.process(count);
             second_1.process(count);
             second_2.process(count);
@@ -66,9 +73,13 @@ void run_oscillators(benchmark::State& state, bool with_fm)
     state.SetLabel("one second at 48 kHz in blocks of 512");
 }
 
-void oscillators_with_fm(benchmark::State& state) { run_oscillators(state, true); }
-void oscillators_without_fm(benchmark::State& state) { run_oscillators(state, false); }
+void oscillators_with_fm(benchmark::State& state) { run_oscillators(state, true, false); }
+void oscillators_without_fm(benchmark::State& state) { run_oscillators(state, false, false); }
+void bank_with_fm(benchmark::State& state) { run_oscillators(state, true, true); }
+void bank_without_fm(benchmark::State& state) { run_oscillators(state, false, true); }
 BENCHMARK(oscillators_with_fm)->Unit(benchmark::kMillisecond);
 BENCHMARK(oscillators_without_fm)->Unit(benchmark::kMillisecond);
+BENCHMARK(bank_with_fm)->Unit(benchmark::kMillisecond);
+BENCHMARK(bank_without_fm)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace velkora

@@ -57,29 +57,38 @@ void BlitWaveform::set_samples_per_cycle(double samples)
 
 void BlitWaveform::render_span(int count, const float* wave, float* out)
 {
+    take_values(count);
+    integrate();
+    mix(count, wave, out);
+}
+
+void BlitWaveform::take_values(int count)
+{
     count = std::clamp(count, 0, SPAN);
 #if VELKORA_SIMD_HAS_SSE2
     if (path == Path::VECTOR)
     {
-        render_planned<Path::VECTOR>(count, wave, out);
+        take_planned_values<Path::VECTOR>(count);
         return;
     }
 #endif
-    render_planned<Path::SCALAR>(count, wave, out);
+    take_planned_values<Path::SCALAR>(count);
 }
 
 template <BlitWaveform::Path chosen>
-void BlitWaveform::render_planned(int count, const float* wave, float* out)
+void BlitWaveform::take_planned_values(int count)
 {
     // No sample's sines wait for another's: they overlap freely.
     const int sounding = std::min(planned, count);
     planned = 0;
+    prepared = sounding;
+    integrated = 0;
     if constexpr (chosen == Path::VECTOR)
         blit_sines::sines(angles.data(), sines.data(), sounding * SINE_COUNT);
     else
         blit_sines::scalar_sines(angles.data(), sines.data(), sounding * SINE_COUNT);
 
-    // The impulse trains' values first: no sample's wait for another's.
+    // The impulse trains' values: no sample's wait for another's.
     for (int k = 0; k < sounding; ++k)
     {
         const auto s = static_cast<std::size_t>(k);
@@ -124,25 +133,56 @@ void BlitWaveform::render_planned(int count, const float* wave, float* out)
         square_blits[s] = static_cast<float>(square_blit);
         sine_values[s] = sine_table_at(sine_table, sine_angles[s]);
     }
+}
 
-    // The integrators alone: their chain sets the pace. In registers, as out
-    // may be anything to the compiler.
-    double saw_state_now = saw_state;
-    double saw_out_now = saw_out;
-    float square_state_now = square_state;
-    for (int k = 0; k < sounding; ++k)
+inline void BlitWaveform::Integrators::step(BlitWaveform& wave, std::size_t s)
+{
+    const double saw_out = wave.saw_blits[s] + saw_state - wave.saw_dcs[s];
+    saw_state = saw_out * SAW_LEAK;
+    square_state = square_state * SQUARE_LEAK + wave.square_blits[s];
+    wave.saw_values[s] = static_cast<float>(saw_out);
+    wave.square_values[s] = square_state;
+}
+
+void BlitWaveform::integrate_up_to(int end)
+{
+    // In registers: the stores may be anything to the compiler.
+    Integrators now = integrators;
+    for (int k = integrated; k < end; ++k)
+        now.step(*this, static_cast<std::size_t>(k));
+    integrators = now;
+    integrated = std::max(integrated, end);
+}
+
+void BlitWaveform::integrate_together(BlitWaveform& first, BlitWaveform& second, BlitWaveform& third)
+{
+    // The three chains side by side, so that each one's adds wait on the
+    // others' less; every chain still takes its own steps in order.
+    const int together = std::min({first.prepared, second.prepared, third.prepared});
+    Integrators a = first.integrators;
+    Integrators b = second.integrators;
+    Integrators c = third.integrators;
+    for (int k = 0; k < together; ++k)
     {
         const auto s = static_cast<std::size_t>(k);
-        saw_out_now = saw_blits[s] + saw_state_now - saw_dcs[s];
-        saw_state_now = saw_out_now * SAW_LEAK;
-        square_state_now = square_state_now * SQUARE_LEAK + square_blits[s];
-        saw_values[s] = static_cast<float>(saw_out_now);
-        square_values[s] = square_state_now;
+        a.step(first, s);
+        b.step(second, s);
+        c.step(third, s);
     }
-    saw_state = saw_state_now;
-    saw_out = saw_out_now;
-    square_state = square_state_now;
+    first.integrators = a;
+    second.integrators = b;
+    third.integrators = c;
+    for (BlitWaveform* wave : {&first, &second, &third})
+    {
+        wave->integrated = together;
+        wave->integrate();
+    }
+}
 
+void BlitWaveform::mix(int count, const float* wave, float* out)
+{
+    count = std::clamp(count, 0, SPAN);
+    const int sounding = integrated;
     std::size_t s = 0;
     for (int n = 0; n < count; ++n)
     {
@@ -166,10 +206,5 @@ void BlitWaveform::render_planned(int count, const float* wave, float* out)
 
 float BlitWaveform::next_noise() { return std::min(noise.nextFloat(), LARGEST_RANDOM) * 2.0f - 1.0f; }
 
-void BlitWaveform::reset()
-{
-    saw_state = 0.0;
-    saw_out = 0.0;
-    square_state = 0.0f;
-}
+void BlitWaveform::reset() { integrators = Integrators{}; }
 }  // namespace velkora

@@ -62,8 +62,17 @@ public:
     // Sample slot rests (the oscillator waits): it renders 0 and leaves the integrators alone.
     void plan_rest(int slot) { resting[static_cast<std::size_t>(slot)] = true; }
     bool is_resting(int slot) const { return resting[static_cast<std::size_t>(slot)]; }
-    // Renders the first count planned slots into out, morphed by wave.
+    // Renders the first count planned slots into out, morphed by wave: the
+    // three steps below in order.
     void render_span(int count, const float* wave, float* out);
+    // The planned slots' sines and impulse-train values.
+    void take_values(int count);
+    // The integrators over the values taken.
+    void integrate() { integrate_up_to(prepared); }
+    // integrate for three oscillators at once; the same bits as one by one.
+    static void integrate_together(BlitWaveform& first, BlitWaveform& second, BlitWaveform& third);
+    // The integrated slots morphed by wave into out; resting ones give 0.
+    void mix(int count, const float* wave, float* out);
     // Integrators and outputs back to 0, as at a phase reset.
     void reset();
 
@@ -97,8 +106,18 @@ private:
     // changes overwrite before it is rendered.
     static constexpr int CONSTANT_SETS = SPAN + 1;
 
+    // Each oscillator's integrators: a chain of adds through its samples.
+    struct Integrators
+    {
+        double saw_state = 0.0;
+        float square_state = 0.0f;
+
+        void step(BlitWaveform& wave, std::size_t slot);
+    };
+
     template <Path chosen>
-    void render_planned(int count, const float* wave, float* out);
+    void take_planned_values(int count);
+    void integrate_up_to(int end);
     float next_noise();
 
     const float* sine_table;
@@ -122,9 +141,10 @@ private:
     std::array<bool, SPAN> resting{};
     int planned = 0;
 
-    double saw_state = 0.0;
-    double saw_out = 0.0;
-    float square_state = 0.0f;
+    // Slots with values taken, and how many of them are integrated.
+    int prepared = 0;
+    int integrated = 0;
+    Integrators integrators;
     juce::Random noise = make_noise_source();
 };
 }  // namespace velkora

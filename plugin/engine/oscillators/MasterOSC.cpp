@@ -130,60 +130,87 @@ inline float MasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float
 
 void MasterOSC::process(int count, bool lfo_samples)
 {
-    count = std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()});
-    if (count <= 0)
-        return;
+    count = begin_block(count, lfo_samples);
+    for (int start = 0; start < count; start += BlitWaveform::SPAN)
+    {
+        const int span = std::min(BlitWaveform::SPAN, count - start);
+        plan_span(start, span);
+        waveform.integrate();
+        finish_span(start, span);
+    }
+    end_block();
+}
+
+int MasterOSC::begin_block(int count, bool lfo_samples)
+{
+    count = std::max(0, std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()}));
+    block = Block{};
+    block.count = count;
+    if (count == 0)
+        return 0;
 
     pitch.follow_tuning_mode(synth_data);
 
     fm_data.master_shift_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool() && lfo_samples,
                                                    buffers.read(EngineBuffers::LFO_OUTPUTS, INDEX), count);
 
-    const float* wave = data.wave_smoothed.get_values();
-    const float* fm_power = data.fm_power_smoothed.get_values();
-    const float* fm_multi = fm_data.fm_multi_smoothed.get_values();
-    const float* fm_swing = fm_data.fm_swing_smoothed.get_values();
-    const float* fm_phase = fm_data.fm_phase_smoothed.get_values();
-    const float* master_shift = fm_data.master_shift_smoothed.get_values();
-    const bool fm_sync = fm_data.sync.get_value_as_bool();
+    block.wave = data.wave_smoothed.get_values();
+    block.fm_power = data.fm_power_smoothed.get_values();
+    block.fm_multi = fm_data.fm_multi_smoothed.get_values();
+    block.fm_swing = fm_data.fm_swing_smoothed.get_values();
+    block.fm_phase = fm_data.fm_phase_smoothed.get_values();
+    block.master_shift = fm_data.master_shift_smoothed.get_values();
+    block.fm_sync = fm_data.sync.get_value_as_bool();
+    block.out = buffers.write(EngineBuffers::OSCILLATOR_OUTPUTS, INDEX);
+    block.fm_out = buffers.write(EngineBuffers::FM_SIGNAL, 0);
+    block.sync_out = buffers.write(EngineBuffers::MASTER_SYNC, 0);
+    return count;
+}
 
-    float* out = buffers.write(EngineBuffers::OSCILLATOR_OUTPUTS, INDEX);
-    float* fm_out = buffers.write(EngineBuffers::FM_SIGNAL, 0);
-    float* sync_out = buffers.write(EngineBuffers::MASTER_SYNC, 0);
-
-    for (int start = 0; start < count; start += BlitWaveform::SPAN)
+void MasterOSC::plan_span(int start, int span)
+{
+    const Block b = block;
+    // Phases, sync flags and the FM signal never depend on the waveform.
+    PerfectCycleCounter::Position at = cycle.get_position();
+    for (int n = 0; n < span; ++n)
     {
-        const int span = std::min(BlitWaveform::SPAN, count - start);
-        // Phases, sync flags and the FM signal never depend on the waveform.
-        PerfectCycleCounter::Position at = cycle.get_position();
-        for (int n = 0; n < span; ++n)
-        {
-            const int i = start + n;
-            update_pitch(fm_multi[i]);
-            const double shift = static_cast<double>(master_shift[i]) * engine_math::PI;
-            cycle.advance(at);
-            waveform.plan(n, at.phase, at.half_phase, shift);
-            sync_out[i] = at.completed ? SYNC_FLAG : 0.0f;
-            fm_out[i] = next_fm(at.completed, fm_sync, fm_swing[i]);
-        }
-        cycle.set_position(at);
-        waveform.render_span(span, wave + start, out + start);
-        for (int i = start; i < start + span; ++i)
-        {
-            float fm = fm_out[i];
-            float value = apply_fm(out[i], fm, fm_phase[i], fm_power[i]);
-            if (fade.is_running())
-            {
-                const float weight = fade.next_weight();
-                value = ResetCrossfade::blend(weight, fade_from_out, value);
-                fm = ResetCrossfade::blend(weight, fade_from_fm, fm);
-            }
-            out[i] = value;
-            fm_out[i] = fm;
-        }
+        const int i = start + n;
+        update_pitch(b.fm_multi[i]);
+        const double shift = static_cast<double>(b.master_shift[i]) * engine_math::PI;
+        cycle.advance(at);
+        waveform.plan(n, at.phase, at.half_phase, shift);
+        b.sync_out[i] = at.completed ? SYNC_FLAG : 0.0f;
+        b.fm_out[i] = next_fm(at.completed, b.fm_sync, b.fm_swing[i]);
     }
-    last_out = out[count - 1];
-    last_fm_out = fm_out[count - 1];
+    cycle.set_position(at);
+    waveform.take_values(span);
+}
+
+void MasterOSC::finish_span(int start, int span)
+{
+    const Block b = block;
+    waveform.mix(span, b.wave + start, b.out + start);
+    for (int i = start; i < start + span; ++i)
+    {
+        float fm = b.fm_out[i];
+        float value = apply_fm(b.out[i], fm, b.fm_phase[i], b.fm_power[i]);
+        if (fade.is_running())
+        {
+            const float weight = fade.next_weight();
+            value = ResetCrossfade::blend(weight, fade_from_out, value);
+            fm = ResetCrossfade::blend(weight, fade_from_fm, fm);
+        }
+        b.out[i] = value;
+        b.fm_out[i] = fm;
+    }
+}
+
+void MasterOSC::end_block()
+{
+    if (block.count == 0)
+        return;
+    last_out = block.out[block.count - 1];
+    last_fm_out = block.fm_out[block.count - 1];
 }
 
 void MasterOSC::reset_phase()

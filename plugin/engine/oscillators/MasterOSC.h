@@ -37,6 +37,14 @@ public:
     // lfo_samples: whether the LFO buffer holds this block's samples; without
     // them the LFO modulation is left out.
     void process(int count, bool lfo_samples = true);
+    // process in its steps, for running the oscillators side by side: a block
+    // begins (answering how many samples it takes), its spans are planned,
+    // integrated and finished in order, and it ends.
+    int begin_block(int count, bool lfo_samples);
+    void plan_span(int start, int span);
+    BlitWaveform& get_waveform() { return waveform; }
+    void finish_span(int start, int span);
+    void end_block();
     // Key sync and the silent voice's reset.
     void reset_phase();
     // Repeatable noise and drift, for comparing renders.
@@ -60,6 +68,22 @@ private:
     float next_fm(bool master_cycle_completed, bool fm_sync, float fm_swing);
     float next_swing();
 
+    // The block's buffers, from begin_block on.
+    struct Block
+    {
+        const float* wave = nullptr;
+        const float* fm_power = nullptr;
+        const float* fm_multi = nullptr;
+        const float* fm_swing = nullptr;
+        const float* fm_phase = nullptr;
+        const float* master_shift = nullptr;
+        bool fm_sync = false;
+        float* out = nullptr;
+        float* fm_out = nullptr;
+        float* sync_out = nullptr;
+        int count = 0;
+    };
+
     VelkoraSynthData& synth_data;
     OSCData& data;
     FMData& fm_data;
@@ -75,6 +99,7 @@ private:
     int fm_cycles_allowed = 0;
     int fm_cycle_count = 0;
     bool fm_muted = false;
+    Block block;
     PerfectCycleCounter cycle;
     BlitWaveform waveform;
     qf_Modulate fm_drift;

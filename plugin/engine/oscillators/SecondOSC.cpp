@@ -82,59 +82,86 @@ void SecondOSC::follow_master(float transpose)
 
 void SecondOSC::process(int count, bool lfo_samples)
 {
-    count = std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()});
-    if (count <= 0)
-        return;
+    count = begin_block(count, lfo_samples);
+    for (int start = 0; start < count; start += BlitWaveform::SPAN)
+    {
+        const int span = std::min(BlitWaveform::SPAN, count - start);
+        plan_span(start, span);
+        waveform.integrate();
+        finish_span(start, span);
+    }
+    end_block();
+}
+
+int SecondOSC::begin_block(int count, bool lfo_samples)
+{
+    count = std::max(0, std::min({count, buffers.get_block_size(), data.wave_smoothed.get_buffer_size()}));
+    block = Block{};
+    block.count = count;
+    if (count == 0)
+        return 0;
 
     pitch.follow_tuning_mode(synth_data);
 
     data.octave_smoothed.apply_modulation(data.is_lfo_mod.get_value_as_bool() && lfo_samples,
                                           buffers.read(EngineBuffers::LFO_OUTPUTS, index), count);
 
-    const float* transpose = data.octave_smoothed.get_values();
-    const float* wave = data.wave_smoothed.get_values();
-    const float* fm_power = data.fm_power_smoothed.get_values();
-    const float* fm_phase = fm_data.fm_phase_smoothed.get_values();
-    const float* fm_signal = buffers.read(EngineBuffers::FM_SIGNAL, 0);
-    const float* master_sync = buffers.read(EngineBuffers::MASTER_SYNC, 0);
-    float* out = buffers.write(EngineBuffers::OSCILLATOR_OUTPUTS, index);
+    block.transpose = data.octave_smoothed.get_values();
+    block.wave = data.wave_smoothed.get_values();
+    block.fm_power = data.fm_power_smoothed.get_values();
+    block.fm_phase = fm_data.fm_phase_smoothed.get_values();
+    block.fm_signal = buffers.read(EngineBuffers::FM_SIGNAL, 0);
+    block.master_sync = buffers.read(EngineBuffers::MASTER_SYNC, 0);
+    block.out = buffers.write(EngineBuffers::OSCILLATOR_OUTPUTS, index);
+    return count;
+}
 
-    for (int start = 0; start < count; start += BlitWaveform::SPAN)
+void SecondOSC::plan_span(int start, int span)
+{
+    const Block b = block;
+    // Pitch, phase and waiting never depend on the waveform.
+    PerfectCycleCounter::Position at = cycle.get_position();
+    for (int n = 0; n < span; ++n)
     {
-        const int span = std::min(BlitWaveform::SPAN, count - start);
-        // Pitch, phase and waiting never depend on the waveform.
-        PerfectCycleCounter::Position at = cycle.get_position();
-        for (int n = 0; n < span; ++n)
-        {
-            const int i = start + n;
-            const float t = transpose[i];
-            update_pitch(t);
-            if (!waiting)
-                cycle.advance(at);
-            // The flag stays set while waiting, so the decision is taken again.
-            if (at.completed)
-                follow_master(t);
-            if (master_sync[i] > SYNC_THRESHOLD)
-                waiting = false;
-            if (waiting)
-                waveform.plan_rest(n);
-            else
-                waveform.plan(n, at.phase, at.half_phase, NO_SHIFT);
-        }
-        cycle.set_position(at);
-        waveform.render_span(span, wave + start, out + start);
-        for (int n = 0; n < span; ++n)
-        {
-            const int i = start + n;
-            float value = out[i];
-            if (!waveform.is_resting(n))
-                value = apply_fm(value, fm_signal[i], fm_phase[i], fm_power[i]);
-            if (fade.is_running())
-                value = ResetCrossfade::blend(fade.next_weight(), fade_from_out, value);
-            out[i] = value;
-        }
+        const int i = start + n;
+        const float t = b.transpose[i];
+        update_pitch(t);
+        if (!waiting)
+            cycle.advance(at);
+        // The flag stays set while waiting, so the decision is taken again.
+        if (at.completed)
+            follow_master(t);
+        if (b.master_sync[i] > SYNC_THRESHOLD)
+            waiting = false;
+        if (waiting)
+            waveform.plan_rest(n);
+        else
+            waveform.plan(n, at.phase, at.half_phase, NO_SHIFT);
     }
-    last_out = out[count - 1];
+    cycle.set_position(at);
+    waveform.take_values(span);
+}
+
+void SecondOSC::finish_span(int start, int span)
+{
+    const Block b = block;
+    waveform.mix(span, b.wave + start, b.out + start);
+    for (int n = 0; n < span; ++n)
+    {
+        const int i = start + n;
+        float value = b.out[i];
+        if (!waveform.is_resting(n))
+            value = apply_fm(value, b.fm_signal[i], b.fm_phase[i], b.fm_power[i]);
+        if (fade.is_running())
+            value = ResetCrossfade::blend(fade.next_weight(), fade_from_out, value);
+        b.out[i] = value;
+    }
+}
+
+void SecondOSC::end_block()
+{
+    if (block.count > 0)
+        last_out = block.out[block.count - 1];
 }
 
 void SecondOSC::reset_phase()

@@ -30,6 +30,12 @@ public:
     // lfo_samples: whether the LFO buffer holds this block's samples; without
     // them the LFO modulation is left out.
     void process(int count, bool lfo_samples = true);
+    // process in its steps, as the master's.
+    int begin_block(int count, bool lfo_samples);
+    void plan_span(int start, int span);
+    BlitWaveform& get_waveform() { return waveform; }
+    void finish_span(int start, int span);
+    void end_block();
     // Key sync and the silent voice's reset.
     void reset_phase();
     // Repeatable noise, for comparing renders.
@@ -49,6 +55,19 @@ private:
     void update_pitch(float transpose);
     void follow_master(float transpose);
 
+    // The block's buffers, from begin_block on.
+    struct Block
+    {
+        const float* transpose = nullptr;
+        const float* wave = nullptr;
+        const float* fm_power = nullptr;
+        const float* fm_phase = nullptr;
+        const float* fm_signal = nullptr;
+        const float* master_sync = nullptr;
+        float* out = nullptr;
+        int count = 0;
+    };
+
     const int index;
     VelkoraSynthData& synth_data;
     OSCData& data;
@@ -62,6 +81,7 @@ private:
     ResetCrossfade fade;
     float fade_from_out = 0.0f;
     float last_out = 0.0f;
+    Block block;
     PerfectCycleCounter cycle;
     BlitWaveform waveform;
 };

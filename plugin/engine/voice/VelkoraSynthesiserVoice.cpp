@@ -12,6 +12,7 @@
 #include "modulators/ENV.h"
 #include "modulators/LFO.h"
 #include "oscillators/MasterOSC.h"
+#include "oscillators/OscillatorBank.h"
 #include "oscillators/SecondOSC.h"
 #include "sequencer/ArpSequencer.h"
 
@@ -562,10 +563,11 @@ void VelkoraSynthesiserVoice::run_modulation_jobs(bool audible, bool scope_open,
             lfos[i]->process(lfo_output, start, count);
         else
             lfos[i]->process_last(lfo_output, start, count);
-        if (index == MasterOSC::INDEX)
-            master_osc->process(count, lfo_samples[i]);
-        else
-            second_oscs[static_cast<std::size_t>(index - 1)]->process(count, lfo_samples[i]);
+        // The oscillators read only their own LFO's samples and the oscillator
+        // morph group, so they can wait for the last LFO and run side by side.
+        static_assert(LFO_COUNT == OscillatorBank::OSCILLATOR_COUNT);
+        if (index == LFO_COUNT - 1)
+            OscillatorBank::process(*master_osc, *second_oscs[0], *second_oscs[1], count, lfo_samples);
         filters[static_cast<std::size_t>(index)]->get_env().process(
             buffers.write(EngineBuffers::FILTER_ENVELOPE_OUTPUTS, index), count);
     }

@@ -4,6 +4,7 @@
 // them: smoothed buffers and LFO outputs filled, then master, then the others.
 
 #include "oscillators/MasterOSC.h"
+#include "oscillators/OscillatorBank.h"
 #include "oscillators/SecondOSC.h"
 #include "common/EngineBuffers.h"
 #include "common/RuntimeInfo.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace velkora::test
@@ -104,6 +106,14 @@ struct BasicOscillatorRig
                         lfo_values[static_cast<std::size_t>(index)]);
         if (shape)
             shape(count);
+        if constexpr (std::is_same_v<Master, MasterOSC> && std::is_same_v<Second, SecondOSC>)
+        {
+            if (side_by_side)
+            {
+                OscillatorBank::process(*master, *seconds[0], *seconds[1], count, {true, true, true});
+                return;
+            }
+        }
         master->process(count);
         for (auto& second_osc : seconds)
             second_osc->process(count);
@@ -144,6 +154,8 @@ struct BasicOscillatorRig
     // Runs after the buffers are filled for a stretch of count samples and may
     // change them sample by sample.
     std::function<void(int count)> shape;
+    // Through the oscillator bank, as the voice runs them, instead of one by one.
+    bool side_by_side = false;
     std::array<float, OSCILLATORS> lfo_values{};
     std::array<float, OSCILLATORS> lfo_depths{};
     std::array<std::vector<float>, OSCILLATORS> outputs;

@@ -1,7 +1,7 @@
 // The oscillators rendering in spans against a frozen copy of them rendering
 // sample by sample: the same bits in every oscillator channel, the FM signal
 // and the sync flags, for every scene, rate and block size, on the vector and
-// the scalar quotients alike.
+// the scalar quotients alike, one by one and side by side in the bank.
 
 #include "OscillatorRig.h"
 #include "ReferenceMasterOSC.h"
@@ -308,13 +308,14 @@ void expect_same_bits(const std::vector<float>& now, const std::vector<float>& b
     FAIL() << what << ": first difference at sample " << n << ": " << now[n] << " against " << before[n];
 }
 
-void run_everywhere(BlitWaveform::Path path)
+void run_everywhere(BlitWaveform::Path path, bool side_by_side = false)
 {
     for (const Scene& scene : scenes())
         for (double rate : RATES)
             for (int block : BLOCKS)
             {
                 Pair pair(rate, block);
+                pair.now.side_by_side = side_by_side;
                 pair.now.master->set_waveform_path(path);
                 for (int index = 1; index < OscillatorRig::OSCILLATORS; ++index)
                     pair.now.second(index).set_waveform_path(path);
@@ -395,5 +396,10 @@ TEST(OscillatorSpans, SpanSinesGiveTheVectorSinesBits)
 TEST(OscillatorSpans, VectorQuotientsGiveTheFrozenOscillatorsBits) { run_everywhere(BlitWaveform::Path::VECTOR); }
 
 TEST(OscillatorSpans, ScalarQuotientsGiveTheFrozenOscillatorsBits) { run_everywhere(BlitWaveform::Path::SCALAR); }
+
+TEST(OscillatorSpans, TheBankSideBySideGivesTheFrozenOscillatorsBits)
+{
+    run_everywhere(BlitWaveform::Path::VECTOR, true);
+}
 }  // namespace
 }  // namespace velkora::test
