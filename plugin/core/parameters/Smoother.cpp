@@ -46,7 +46,7 @@ void Smoother::set_window_ms(int ms, bool force)
     // The old mean fills the new window, so re-sizing causes no jump.
     buffer.assign(static_cast<std::size_t>(size), mean);
     fill_uniform(mean);
-    sum = std::accumulate(buffer.begin(), buffer.end(), 0.0f);
+    sum = window_sum();
 }
 
 int Smoother::add_steady(const float* samples, int count, float& mean)
@@ -80,7 +80,25 @@ void Smoother::start_next_window()
 {
     write_position = 0;
     // Re-summed once per window so that rounding in the running sum cannot build up.
-    sum = std::accumulate(buffer.begin(), buffer.end(), 0.0f);
+    sum = window_sum();
+}
+
+float Smoother::window_sum()
+{
+    const int size = get_window_size();
+    const bool uniform = uniform_writes >= size;
+    // A window of one value sums to the same as the last time it held it.
+    if (uniform && uniform_sum_size == size
+        && std::bit_cast<std::uint32_t>(uniform_sum_value) == std::bit_cast<std::uint32_t>(uniform_value))
+        return uniform_sum;
+    const float total = std::accumulate(buffer.begin(), buffer.end(), 0.0f);
+    if (uniform)
+    {
+        uniform_sum_value = uniform_value;
+        uniform_sum_size = size;
+        uniform_sum = total;
+    }
+    return total;
 }
 
 void Smoother::reset()

@@ -56,6 +56,7 @@ private:
         }
     }
     void fill_uniform(float value);
+    float window_sum();
 
     int window_ms = 0;
     std::vector<float> buffer;
@@ -63,5 +64,9 @@ private:
     float sum = 0.0f;
     float uniform_value = 0.0f;
     int uniform_writes = 0;
+    // The last sum of a uniform window, and its value and size.
+    float uniform_sum = 0.0f;
+    float uniform_sum_value = 0.0f;
+    int uniform_sum_size = -1;
 };
 }  // namespace velkora

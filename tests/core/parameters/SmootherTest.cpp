@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -89,8 +91,40 @@ struct SteadyCase
     bool mostly_steady = false;
 };
 
-// Samples taken in by add_steady wherever it takes them must give every mean,
-// and leave the smoother, as add_and_get_mean alone would.
+// The moving average without any shortcut: each sample swaps the oldest
+// entry in the running sum, the window is re-summed whenever it comes round,
+// and a new window is filled with the mean.
+struct PlainMovingAverage
+{
+    explicit PlainMovingAverage(int size) { resize(size); }
+
+    void resize(int size)
+    {
+        const float mean = entries.empty() ? 0.0f : sum / static_cast<float>(entries.size());
+        if (position >= size)
+            position = 0;
+        entries.assign(static_cast<std::size_t>(size), mean);
+        sum = std::accumulate(entries.begin(), entries.end(), 0.0f);
+    }
+    float add(float sample)
+    {
+        sum += sample - entries[static_cast<std::size_t>(position)];
+        entries[static_cast<std::size_t>(position)] = sample;
+        if (++position >= static_cast<int>(entries.size()))
+        {
+            position = 0;
+            sum = std::accumulate(entries.begin(), entries.end(), 0.0f);
+        }
+        return sum / static_cast<float>(entries.size());
+    }
+
+    std::vector<float> entries;
+    int position = 0;
+    float sum = 0.0f;
+};
+
+// Samples taken in by add_steady wherever it takes them, and the others by
+// add_and_get_mean, must give every mean the plain moving average gives.
 class SmootherSteady : public testing::TestWithParam<SteadyCase>
 {
 };
@@ -100,8 +134,8 @@ TEST_P(SmootherSteady, GivesTheMeansOfSampleBySampleAdds)
     const SteadyCase& c = GetParam();
     RuntimeNotifyer runtime;
     runtime.set_sample_rate(1000.0);
-    Smoother reference(&runtime, c.window_ms);
     Smoother steady(&runtime, c.window_ms);
+    PlainMovingAverage reference(steady.get_window_size());
     const auto bits = [](float value) { return std::bit_cast<std::uint32_t>(value); };
     const int count = static_cast<int>(c.samples.size());
     int taken_steadily = 0;
@@ -109,8 +143,8 @@ TEST_P(SmootherSteady, GivesTheMeansOfSampleBySampleAdds)
     {
         if (i == c.resize_at)
         {
-            reference.set_window_ms(c.window_ms * 3, false);
             steady.set_window_ms(c.window_ms * 3, false);
+            reference.resize(steady.get_window_size());
         }
         const int to = c.resize_at > i ? c.resize_at : count;
         float mean = 0.0f;
@@ -118,7 +152,7 @@ TEST_P(SmootherSteady, GivesTheMeansOfSampleBySampleAdds)
         ASSERT_LE(taken, to - i);
         for (int k = 0; k < taken; ++k)
         {
-            ASSERT_EQ(bits(reference.add_and_get_mean(c.samples[static_cast<std::size_t>(i + k)])), bits(mean))
+            ASSERT_EQ(bits(reference.add(c.samples[static_cast<std::size_t>(i + k)])), bits(mean))
                 << "sample " << i + k;
         }
         taken_steadily += taken;
@@ -126,7 +160,7 @@ TEST_P(SmootherSteady, GivesTheMeansOfSampleBySampleAdds)
         if (i < to)
         {
             const float sample = c.samples[static_cast<std::size_t>(i)];
-            ASSERT_EQ(bits(reference.add_and_get_mean(sample)), bits(steady.add_and_get_mean(sample)))
+            ASSERT_EQ(bits(reference.add(sample)), bits(steady.add_and_get_mean(sample)))
                 << "sample " << i;
             ++i;
         }
@@ -134,7 +168,7 @@ TEST_P(SmootherSteady, GivesTheMeansOfSampleBySampleAdds)
     // The smoothers agree afterwards too.
     for (float after : {0.25f, 0.25f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f})
     {
-        EXPECT_EQ(bits(reference.add_and_get_mean(after)), bits(steady.add_and_get_mean(after)));
+        EXPECT_EQ(bits(reference.add(after)), bits(steady.add_and_get_mean(after)));
     }
     // Where the window holds one value for long, most samples go the quick way.
     if (c.mostly_steady)
@@ -161,7 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SteadyCase{"signed_zeros", repeated({{0.0f, 20}, {-0.0f, 20}, {0.0f, 3}, {-0.0f, 40}}), 5, -1},
                     SteadyCase{"not_finite", repeated({{INF, 20}, {0.5f, 20}, {NOT_A_NUMBER, 20}, {0.5f, 30}}), 5, -1},
                     SteadyCase{"resized", repeated({{0.6f, 100}}), 7, 23, true},
-                    SteadyCase{"shortest_window", repeated({{0.9f, 40}, {0.1f, 2}, {0.9f, 40}}), 1, -1}),
+                    SteadyCase{"shortest_window", repeated({{0.9f, 40}, {0.1f, 2}, {0.9f, 40}}), 1, -1},
+                    SteadyCase{"uniform_values_return",
+                               repeated({{0.7f, 30}, {0.3f, 30}, {0.7f, 30}, {std::nextafter(0.7f, 1.0f), 30}, {0.7f, 30}}),
+                               5, -1, true}),
     [](const testing::TestParamInfo<SteadyCase>& info) { return info.param.name; });
 }  // namespace
 }  // namespace velkora
