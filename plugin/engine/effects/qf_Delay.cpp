@@ -231,16 +231,27 @@ void qf_Delay::process(juce::AudioBuffer<float>& output, const float* velocity, 
     // The voice's oscilloscope taps read the output and the amp envelope from here.
 }
 
-// Whether any gained sample is not 0.
+// Whether any gained sample is not 0; four samples at a time, each the product
+// the sample loop takes.
 bool qf_Delay::apply_steady_gain(float mean, const float* envelope, float* dry, int from, int end)
 {
-    bool passed = false;
-    for (int i = from; i < end; ++i)
+    using Lanes = simd::DefaultLanes;
+    const auto means = Lanes::broadcast(mean);
+    const auto zero = Lanes::broadcast(0.0f);
+    int passed = 0;
+    int i = from;
+    for (; i + simd::WIDTH <= end; i += simd::WIDTH)
+    {
+        const auto gained = Lanes::load(dry + i) * (means * Lanes::load(envelope + i));
+        Lanes::store(dry + i, gained);
+        passed |= bits(~(gained == zero));
+    }
+    for (; i < end; ++i)
     {
         dry[i] *= mean * envelope[i];
-        passed |= dry[i] != 0.0f;
+        passed |= dry[i] != 0.0f ? 1 : 0;
     }
-    return passed;
+    return passed != 0;
 }
 
 // The gained EQ output is the dry signal.
