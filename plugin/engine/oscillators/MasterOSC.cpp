@@ -1,5 +1,6 @@
 #include "oscillators/MasterOSC.h"
 
+#include "oscillators/OscillatorBank.h"
 #include "oscillators/OscillatorPitch.h"
 
 #include "common/EngineBuffers.h"
@@ -130,14 +131,7 @@ inline float MasterOSC::next_fm(bool master_cycle_completed, bool fm_sync, float
 
 void MasterOSC::process(int count, bool lfo_samples)
 {
-    count = begin_block(count, lfo_samples);
-    for (int start = 0; start < count; start += BlitWaveform::SPAN)
-    {
-        const int span = std::min(BlitWaveform::SPAN, count - start);
-        plan_span(start, span);
-        waveform.integrate();
-        finish_span(start, span);
-    }
+    OscillatorBank::run_alone(*this, 0, begin_block(count, lfo_samples));
     end_block();
 }
 
@@ -169,6 +163,8 @@ int MasterOSC::begin_block(int count, bool lfo_samples)
 
 void MasterOSC::plan_span(int start, int span)
 {
+    // A span never holds more than the waveform plans.
+    span = std::clamp(span, 0, BlitWaveform::SPAN);
     const Block b = block;
     // Phases, sync flags and the FM signal never depend on the waveform.
     PerfectCycleCounter::Position at = cycle.get_position();
@@ -188,6 +184,8 @@ void MasterOSC::plan_span(int start, int span)
 
 void MasterOSC::finish_span(int start, int span)
 {
+    // A span never holds more than the waveform plans.
+    span = std::clamp(span, 0, BlitWaveform::SPAN);
     const Block b = block;
     waveform.mix(span, b.wave + start, b.out + start);
     for (int i = start; i < start + span; ++i)

@@ -1,6 +1,5 @@
 #include "oscillators/OscillatorBank.h"
 
-#include "oscillators/BlitWaveform.h"
 #include "oscillators/MasterOSC.h"
 #include "oscillators/SecondOSC.h"
 
@@ -8,21 +7,6 @@
 
 namespace velkora
 {
-namespace
-{
-// One oscillator's spans from..to on its own, as its process takes them.
-template <typename Oscillator> void run_alone(Oscillator& oscillator, int from, int to)
-{
-    for (int start = from; start < to; start += BlitWaveform::SPAN)
-    {
-        const int span = std::min(BlitWaveform::SPAN, to - start);
-        oscillator.plan_span(start, span);
-        oscillator.get_waveform().integrate();
-        oscillator.finish_span(start, span);
-    }
-}
-}  // namespace
-
 void OscillatorBank::process(MasterOSC& master, SecondOSC& first, SecondOSC& second, int count,
                              const std::array<bool, OSCILLATOR_COUNT>& lfo_samples)
 {

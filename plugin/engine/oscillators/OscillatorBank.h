@@ -1,5 +1,8 @@
 #pragma once
 
+#include "oscillators/BlitWaveform.h"
+
+#include <algorithm>
 #include <array>
 
 namespace velkora
@@ -20,5 +23,17 @@ public:
 
     static void process(MasterOSC& master, SecondOSC& first, SecondOSC& second, int count,
                         const std::array<bool, OSCILLATOR_COUNT>& lfo_samples);
+
+    // One oscillator's spans from..to of its block on its own, as its process takes them.
+    template <typename Oscillator> static void run_alone(Oscillator& oscillator, int from, int to)
+    {
+        for (int start = from; start < to; start += BlitWaveform::SPAN)
+        {
+            const int span = std::min(BlitWaveform::SPAN, to - start);
+            oscillator.plan_span(start, span);
+            oscillator.get_waveform().integrate();
+            oscillator.finish_span(start, span);
+        }
+    }
 };
 }  // namespace velkora

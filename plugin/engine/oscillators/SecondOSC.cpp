@@ -1,5 +1,6 @@
 #include "oscillators/SecondOSC.h"
 
+#include "oscillators/OscillatorBank.h"
 #include "oscillators/OscillatorPitch.h"
 
 #include "common/EngineBuffers.h"
@@ -82,14 +83,7 @@ void SecondOSC::follow_master(float transpose)
 
 void SecondOSC::process(int count, bool lfo_samples)
 {
-    count = begin_block(count, lfo_samples);
-    for (int start = 0; start < count; start += BlitWaveform::SPAN)
-    {
-        const int span = std::min(BlitWaveform::SPAN, count - start);
-        plan_span(start, span);
-        waveform.integrate();
-        finish_span(start, span);
-    }
+    OscillatorBank::run_alone(*this, 0, begin_block(count, lfo_samples));
     end_block();
 }
 
@@ -118,6 +112,8 @@ int SecondOSC::begin_block(int count, bool lfo_samples)
 
 void SecondOSC::plan_span(int start, int span)
 {
+    // A span never holds more than the waveform plans.
+    span = std::clamp(span, 0, BlitWaveform::SPAN);
     const Block b = block;
     // Pitch, phase and waiting never depend on the waveform.
     PerfectCycleCounter::Position at = cycle.get_position();
@@ -144,6 +140,8 @@ void SecondOSC::plan_span(int start, int span)
 
 void SecondOSC::finish_span(int start, int span)
 {
+    // A span never holds more than the waveform plans.
+    span = std::clamp(span, 0, BlitWaveform::SPAN);
     const Block b = block;
     waveform.mix(span, b.wave + start, b.out + start);
     for (int n = 0; n < span; ++n)
