@@ -264,17 +264,18 @@ void qf_Delay::apply_amp_envelope_and_velocity(const float* velocity, float* dry
     bool passed = false;
     for (int i = 0; i < count; ++i)
     {
-        // A held velocity leaves the mean where it is: those samples take it as one.
+        // A held velocity leaves the mean where it is: those samples take it
+        // as one, and the sample after them goes on below.
         float mean = 0.0f;
         const int steady = stopping_voice ? 0 : velocity_smoother.add_steady(velocity + i, count - i, mean);
         if (steady > 0)
         {
-            const int end = i + steady;
-            passed |= apply_steady_gain(mean, envelope, dry_left, i, end);
+            passed |= apply_steady_gain(mean, envelope, dry_left, i, i + steady);
             if (dry_right != nullptr)
-                passed |= apply_steady_gain(mean, envelope, dry_right, i, end);
-            i = end - 1;
-            continue;
+                passed |= apply_steady_gain(mean, envelope, dry_right, i, i + steady);
+            i += steady;
+            if (i >= count)
+                break;
         }
         float gain = velocity_smoother.add_and_get_mean(velocity[i]) * envelope[i];
         if (stopping_voice)

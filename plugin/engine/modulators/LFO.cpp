@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace velkora
 {
@@ -128,6 +129,13 @@ typename Lanes::Floats square_blend(typename Lanes::Floats y, typename Lanes::Fl
     // std::clamp: NaN passes through.
     v = select(v < -one, -one, select(one < v, one, v));
     return (v + one) * Lanes::broadcast(BIPOLAR_TO_UNIT);
+}
+
+// square_blend over four samples.
+void square_blend_four(const float* sines, const float* waves, float steepness, float* out)
+{
+    using Lanes = simd::DefaultLanes;
+    Lanes::store(out, square_blend<Lanes>(Lanes::load(sines), Lanes::load(waves), steepness));
 }
 
 #if VELKORA_SIMD_HAS_AVX2
@@ -263,7 +271,6 @@ void LFO::render(float* out, int start, int first, int count)
 
     // The turns and the square blend run across four samples at a time, in
     // chunks whose table indices come first.
-    using Lanes = simd::DefaultLanes;
     int i = first;
     while (i + simd::WIDTH <= count)
     {
@@ -278,46 +285,32 @@ void LFO::render(float* out, int start, int first, int count)
         else
 #endif
             table_indices(position + i, cycles_per_sample, phases, indices, chunk);
-        // n table values from the chunk's index at and n waves from sample from.
-        const auto read_samples = [&](int at, int from, int n, float* sines, float* waves)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                sines[j] = sine_table[std::clamp(indices[at + j], 0, LAST_TABLE_INDEX)];
-                waves[j] = wave_at(from + j);
-            }
-        };
+        // The chunk's samples in groups of the blend's width, from k on.
         int k = 0;
-#if VELKORA_SIMD_HAS_AVX512
-        if (simd::avx512_lanes())
-            for (constexpr int group = 4 * simd::WIDTH; k + group <= chunk; k += group, i += group)
+        const auto blend_in_groups = [&](auto width, auto blend)
+        {
+            constexpr int group = decltype(width)::value;
+            for (; k + group <= chunk; k += group, i += group)
             {
                 alignas(64) float sines[group];
                 alignas(64) float waves[group];
-                read_samples(k, i, group, sines, waves);
-                square_blend_sixteen(sines, waves, steepness, out + (i - first));
+                for (int j = 0; j < group; ++j)
+                {
+                    sines[j] = sine_table[std::clamp(indices[k + j], 0, LAST_TABLE_INDEX)];
+                    waves[j] = wave_at(i + j);
+                }
+                blend(sines, waves, steepness, out + (i - first));
             }
+        };
+#if VELKORA_SIMD_HAS_AVX512
+        if (simd::avx512_lanes())
+            blend_in_groups(std::integral_constant<int, 4 * simd::WIDTH>{}, square_blend_sixteen);
 #endif
 #if VELKORA_SIMD_HAS_AVX2
         if (simd::avx2_lanes())
-            for (constexpr int eight = 2 * simd::WIDTH; k + eight <= chunk; k += eight, i += eight)
-            {
-                alignas(32) float sines[eight];
-                alignas(32) float waves[eight];
-                read_samples(k, i, eight, sines, waves);
-                square_blend_eight(sines, waves, steepness, out + (i - first));
-            }
+            blend_in_groups(std::integral_constant<int, 2 * simd::WIDTH>{}, square_blend_eight);
 #endif
-        for (; k < chunk; k += simd::WIDTH, i += simd::WIDTH)
-        {
-            alignas(16) float sines[simd::WIDTH];
-            alignas(16) float waves[simd::WIDTH];
-            read_samples(k, i, simd::WIDTH, sines, waves);
-            const Lanes::Floats y = Lanes::load(sines);
-            const Lanes::Floats wave = Lanes::load(waves);
-            const Lanes::Floats shaped = square_blend<Lanes>(y, wave, steepness);
-            Lanes::store(out + (i - first), shaped);
-        }
+        blend_in_groups(std::integral_constant<int, simd::WIDTH>{}, square_blend_four);
     }
     for (; i < count; ++i)
     {

@@ -55,13 +55,6 @@ void BlitWaveform::set_samples_per_cycle(double samples)
     c.square_offset = PI / p;
 }
 
-void BlitWaveform::render_span(int count, const float* wave, float* out)
-{
-    take_values(count);
-    integrate();
-    mix(count, wave, out);
-}
-
 void BlitWaveform::take_values(int count)
 {
     count = std::clamp(count, 0, SPAN);
@@ -144,14 +137,14 @@ inline void BlitWaveform::Integrators::step(BlitWaveform& wave, std::size_t s)
     wave.square_values[s] = square_state;
 }
 
-void BlitWaveform::integrate_up_to(int end)
+void BlitWaveform::integrate()
 {
     // In registers: the stores may be anything to the compiler.
     Integrators now = integrators;
-    for (int k = integrated; k < end; ++k)
+    for (int k = integrated; k < prepared; ++k)
         now.step(*this, static_cast<std::size_t>(k));
     integrators = now;
-    integrated = std::max(integrated, end);
+    integrated = prepared;
 }
 
 void BlitWaveform::integrate_together(BlitWaveform& first, BlitWaveform& second, BlitWaveform& third)

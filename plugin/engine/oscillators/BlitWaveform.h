@@ -62,13 +62,11 @@ public:
     // Sample slot rests (the oscillator waits): it renders 0 and leaves the integrators alone.
     void plan_rest(int slot) { resting[static_cast<std::size_t>(slot)] = true; }
     bool is_resting(int slot) const { return resting[static_cast<std::size_t>(slot)]; }
-    // Renders the first count planned slots into out, morphed by wave: the
-    // three steps below in order.
-    void render_span(int count, const float* wave, float* out);
-    // The planned slots' sines and impulse-train values.
+    // A span renders in three steps, in order: the planned slots' sines and
+    // impulse-train values, the integrators over them, and the morph by wave
+    // of the first count slots into out.
     void take_values(int count);
-    // The integrators over the values taken.
-    void integrate() { integrate_up_to(prepared); }
+    void integrate();
     // integrate for three oscillators at once; the same bits as one by one.
     static void integrate_together(BlitWaveform& first, BlitWaveform& second, BlitWaveform& third);
     // The integrated slots morphed by wave into out; resting ones give 0.
@@ -117,7 +115,6 @@ private:
 
     template <Path chosen>
     void take_planned_values(int count);
-    void integrate_up_to(int end);
     float next_noise();
 
     const float* sine_table;
